@@ -1,0 +1,16 @@
+# Shared by install.sh and test.sh: sets up the machine, then configures a build tree.
+# shellcheck shell=bash
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 4)}
+
+orvik_setup() {
+  SDK_ROOT=$(bash "$ROOT/scripts/setup.sh" | tail -n1)
+  [[ -n $SDK_ROOT ]] || { echo "setup did not provide an SDK" >&2; exit 1; }
+}
+
+# orvik_configure DIR [cmake args...]
+orvik_configure() {
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -DVST3_SDK_ROOT="$SDK_ROOT" "$@" >"$dir.configure.log" 2>&1 \
+    || { cat "$dir.configure.log" >&2; echo "cmake configure of $dir failed" >&2; exit 1; }
+}

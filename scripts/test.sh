@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds everything and runs every test:
+#   1. the Release build: unit, component, module, validator and editor-window tests;
+#   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the processor's thread hand-over test built with ThreadSanitizer;
+#   4. the fuzz targets (libFuzzer, clang), each for a bounded time.
+# ORVIK_TEST_STAGES="release asan tsan fuzz" picks stages; FUZZ_SECONDS sets the fuzzing time.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+STAGES=${ORVIK_TEST_STAGES:-release asan tsan fuzz}
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+orvik_setup
+
+stage() { echo; echo "=== $* ==="; }
+has_stage() { [[ " $STAGES " == *" $1 "* ]]; }
+
+if has_stage release; then
+  stage "Release build and tests"
+  B=${ORVIK_BUILD_DIR:-$ROOT/build}; mkdir -p "$B"
+  orvik_configure "$B" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$B" -j"$JOBS"
+  ctest --test-dir "$B" --output-on-failure -j"$JOBS"
+fi
+
+if has_stage asan; then
+  stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+  B=$ROOT/build-asan; mkdir -p "$B"
+  orvik_configure "$B" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_SANITIZE=address -DORVIK_BUILD_BENCHMARKS=OFF
+  cmake --build "$B" -j"$JOBS"
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    ctest --test-dir "$B" --output-on-failure -j"$JOBS" -LE no_asan
+fi
+
+if has_stage tsan; then
+  stage "ThreadSanitizer build of the thread hand-over tests"
+  B=$ROOT/build-tsan; mkdir -p "$B"
+  orvik_configure "$B" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_SANITIZE=thread -DORVIK_BUILD_BENCHMARKS=OFF
+  cmake --build "$B" --target orvik_processor_tests -j"$JOBS"
+  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+    ctest --test-dir "$B" --output-on-failure -L thread
+fi
+
+if has_stage fuzz; then
+  stage "Fuzzing, ${FUZZ_SECONDS}s per target"
+  B=$ROOT/build-fuzz; mkdir -p "$B"
+  orvik_configure "$B" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DORVIK_SANITIZE=address -DORVIK_FUZZ=ON -DORVIK_BUILD_TESTS=OFF -DORVIK_BUILD_BENCHMARKS=OFF
+  cmake --build "$B" --target orvik_fuzzers -j"$JOBS"
+  for f in "$B"/tests/fuzz/fuzz_*; do
+    [[ -x $f && -f $f ]] || continue
+    echo "--- $(basename "$f")"
+    corpus=$(mktemp -d)
+    "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    rm -rf "$corpus"
+  done
+fi
+echo
+echo "All test stages passed: $STAGES"
