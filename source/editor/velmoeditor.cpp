@@ -1,5 +1,7 @@
 #include "editor/velmoeditor.h"
 
+#include "editor/lampview.h"
+
 namespace Dovren {
 
 using namespace VSTGUI;
@@ -15,6 +17,9 @@ VelmoEditor::~VelmoEditor () = default;
 CView* VelmoEditor::verifyView (CView* view, const UIAttributes& attributes,
                                 const IUIDescription* description)
 {
+	// Before the base's binding, so that the lamp knows its controller from the start.
+	if (auto* lamp = dynamic_cast<LampView*> (view))
+		lamp->setController (getController ());
 	return VST3Editor::verifyView (view, attributes, description);
 }
 

@@ -1,0 +1,24 @@
+// Keeps VSTGUI's X11 run loop in charge of cairo's per-connection device, so that an editor can be
+// opened again after the last one has closed.
+//
+// When the last editor closes, VSTGUI's X11 run loop finishes the cairo device that was handed to
+// RunLoop::setDevice and then disconnects from the X server. VSTGUI 4.13 itself never hands it one,
+// so cairo's xcb backend keeps its device for the connection in its global cache, keyed by the
+// connection's address. The next editor opens a new connection, which malloc often places at the
+// same address: cairo_xcb_surface_create then finds the stale entry and crashes on freed memory.
+#pragma once
+
+namespace VSTGUI { class CFrame; }
+
+namespace Dovren {
+
+// Arranges that once the frame is open on X11, the cairo device of VSTGUI's connection is handed to
+// the run loop, which then finishes it before it disconnects. Safe to call any number of times for
+// the same frame, and before the frame is open; does nothing on other platforms.
+void registerCairoDeviceOnOpen (VSTGUI::CFrame* frame);
+
+// The registration itself: hands the device of the run loop's current X connection to the run
+// loop. Does nothing while there is no connection.
+void registerCairoDevice ();
+
+} // namespace Dovren
