@@ -1,0 +1,168 @@
+// Helpers for the editor's tests: an initialised controller, access to the lamp's private tick,
+// views that count their redraw requests, a listener that counts edits, and offscreen rendering
+// with pixel read-back and the compositing rule to predict blended pixels.
+#pragma once
+
+#include "controller/controller.h"
+#include "editor/lampview.h"
+#include "editor/peakled.h"
+
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "vstgui/lib/cbitmap.h"
+#include "vstgui/lib/coffscreencontext.h"
+#include "vstgui/lib/controls/icontrollistener.h"
+#include "vstgui/lib/cviewcontainer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace Dovren {
+
+// Friend of LampView: runs its timer tick and sets its display state directly.
+struct LampViewTestAccess
+{
+	static void tick (LampView& lamp) { lamp.onTimer (); }
+	static std::array<std::vector<float>, LampView::kTraceCount>& traces (LampView& lamp)
+	{
+		return lamp.traces;
+	}
+	static std::array<float, LampView::kBandCount>& bands (LampView& lamp) { return lamp.bands; }
+	static std::vector<float>& waterfall (LampView& lamp) { return lamp.waterfall; }
+	static std::int32_t& waterfallRow (LampView& lamp) { return lamp.waterfallRow; }
+	static std::array<double, 3>& tint (LampView& lamp) { return lamp.tint; }
+};
+
+namespace Test {
+
+// A controller created and initialised as a host does (parameters 0..4 exist), released at the
+// end of the test.
+struct InitialisedController
+{
+	Steinberg::IPtr<Steinberg::Vst::HostApplication> host {
+	    Steinberg::owned (new Steinberg::Vst::HostApplication)};
+	Steinberg::IPtr<OrvikVelmoController> controller {Steinberg::owned (new OrvikVelmoController)};
+
+	InitialisedController ()
+	{
+		controller->initialize (static_cast<Steinberg::FUnknown*> (host.get ()));
+	}
+	~InitialisedController () { controller->terminate (); }
+
+	OrvikVelmoController* operator-> () { return controller.get (); }
+	OrvikVelmoController& operator* () { return *controller; }
+};
+
+template <typename View>
+struct Counting : View
+{
+	using View::View;
+	int invalidCalls {0};
+	void invalid () override
+	{
+		++invalidCalls;
+		View::invalid ();
+	}
+};
+
+using CountingLamp = Counting<LampView>;
+using CountingLed = Counting<PeakLed>;
+
+struct EditCounter : VSTGUI::IControlListener
+{
+	int valueChanges {0};
+	int begins {0};
+	int ends {0};
+	std::vector<float> reported;
+
+	void valueChanged (VSTGUI::CControl* control) override
+	{
+		++valueChanges;
+		reported.push_back (control->getValue ());
+	}
+	void controlBeginEdit (VSTGUI::CControl*) override { ++begins; }
+	void controlEndEdit (VSTGUI::CControl*) override { ++ends; }
+};
+
+struct Rgba
+{
+	double r, g, b, a;
+};
+
+// Source-over compositing of a straight-alpha colour onto a premultiplied pixel, as cairo does;
+// the result is premultiplied, as the offscreen bitmap stores it.
+inline Rgba over (const Rgba& dst, double r, double g, double b, double alpha255)
+{
+	const double a = alpha255 / 255.;
+	return {r * a + dst.r * (1. - a), g * a + dst.g * (1. - a), b * a + dst.b * (1. - a),
+	        alpha255 + dst.a * (1. - a)};
+}
+
+// The views drawn through a transparent container, which clips each child to its own rectangle
+// as the editor's frame does.
+class Rendering
+{
+public:
+	Rendering (VSTGUI::CCoord width, VSTGUI::CCoord height)
+	: container (VSTGUI::makeOwned<VSTGUI::CViewContainer> (VSTGUI::CRect (0, 0, width, height)))
+	{
+		container->setTransparency (true);
+		context = VSTGUI::COffscreenContext::create (VSTGUI::CPoint (width, height));
+	}
+	~Rendering ()
+	{
+		pixels = nullptr;
+		container->removeAll (true);
+	}
+
+	// Adds a view that the caller keeps owning.
+	void add (VSTGUI::CView* view)
+	{
+		view->remember ();
+		container->addView (view);
+	}
+
+	bool render ()
+	{
+		if (!context)
+			return false;
+		pixels = nullptr;
+		context->beginDraw ();
+		container->drawRect (context, container->getViewSize ());
+		context->endDraw ();
+		pixels = VSTGUI::owned (VSTGUI::CBitmapPixelAccess::create (context->getBitmap ()));
+		return pixels != nullptr;
+	}
+
+	// Premultiplied RGBA of the pixel whose top-left corner is (x, y).
+	Rgba pixel (double x, double y) const
+	{
+		VSTGUI::CColor c;
+		if (pixels && pixels->setPosition (static_cast<std::uint32_t> (x), static_cast<std::uint32_t> (y)))
+			pixels->getColor (c);
+		return {double (c.red), double (c.green), double (c.blue), double (c.alpha)};
+	}
+
+private:
+	VSTGUI::SharedPointer<VSTGUI::CViewContainer> container;
+	VSTGUI::SharedPointer<VSTGUI::COffscreenContext> context;
+	VSTGUI::SharedPointer<VSTGUI::CBitmapPixelAccess> pixels;
+};
+
+inline ::testing::AssertionResult near (const Rgba& actual, const Rgba& expected, double tolerance)
+{
+	const double d = std::max ({std::abs (actual.r - expected.r), std::abs (actual.g - expected.g),
+	                            std::abs (actual.b - expected.b), std::abs (actual.a - expected.a)});
+	if (d <= tolerance)
+		return ::testing::AssertionSuccess ();
+	return ::testing::AssertionFailure ()
+	       << "pixel (" << actual.r << ", " << actual.g << ", " << actual.b << ", " << actual.a
+	       << ") expected (" << expected.r << ", " << expected.g << ", " << expected.b << ", "
+	       << expected.a << ") within " << tolerance;
+}
+
+} // namespace Test
+} // namespace Dovren
