@@ -17,7 +17,7 @@ using namespace VSTGUI;
 namespace {
 
 // Marks a frame that already carries the listener: the editor may ask once per created view.
-constexpr CViewAttributeID kRegisteredMark = 'OVcd';
+constexpr CViewAttributeID kRegisteredMark = 0x4f566364; // 'OVcd'
 
 #if ORVIK_X11_DEVICE
 xcb_visualtype_t* rootVisual (const xcb_screen_t* screen)

@@ -3,6 +3,7 @@
 #include "editor/lampview.h"
 
 #include "controller/controller.h"
+#include "editor/radialfill.h"
 
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cgradient.h"
@@ -61,7 +62,7 @@ void LampView::draw (CDrawContext* context)
 		path->addEllipse (CRect (c.x - radius, c.y - radius, c.x + radius, c.y + radius));
 		gradient->addColorStop (0.0, CColor (12, 13, 13, 255));
 		gradient->addColorStop (1.0, CColor (6, 7, 7, 255));
-		context->fillRadialGradient (path, *gradient, c, radius, CPoint (0, 0), false, nullptr);
+		fillRadialDisc (context, path, *gradient, c, radius);
 	}
 	if (gradient)
 		gradient->forget ();

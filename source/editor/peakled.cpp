@@ -1,5 +1,7 @@
 #include "editor/peakled.h"
 
+#include "editor/radialfill.h"
+
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cgradient.h"
@@ -52,8 +54,7 @@ void fillDisc (CDrawContext* context, const CPoint& centre, CCoord radius, const
 		    CRect (centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius));
 		for (const Stop& stop : stops)
 			gradient->addColorStop (stop.offset, stop.colour);
-		context->fillRadialGradient (path, *gradient, centre, radius, CPoint (0, 0), false,
-		                             nullptr);
+		fillRadialDisc (context, path, *gradient, centre, radius);
 	}
 	if (gradient)
 		gradient->forget ();

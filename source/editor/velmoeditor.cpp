@@ -1,5 +1,6 @@
 #include "editor/velmoeditor.h"
 
+#include "editor/cairodevice.h"
 #include "editor/lampview.h"
 
 namespace Dovren {
@@ -20,6 +21,7 @@ CView* VelmoEditor::verifyView (CView* view, const UIAttributes& attributes,
 	// Before the base's binding, so that the lamp knows its controller from the start.
 	if (auto* lamp = dynamic_cast<LampView*> (view))
 		lamp->setController (getController ());
+	registerCairoDeviceOnOpen (getFrame ());
 	return VST3Editor::verifyView (view, attributes, description);
 }
 
