@@ -1,1 +1,64 @@
-// placeholder
+// The module's class factory: the processor and the controller under their fixed class IDs. The
+// module entry points (ModuleEntry/ModuleExit, InitDll/ExitDll) and VSTGUI's start-up and
+// shut-down come from the SDK's sources that the bundle links.
+#include "controller/controller.h"
+#include "processor/orvikids.h"
+#include "processor/processor.h"
+#include "processor/version.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "public.sdk/source/main/pluginfactory.h"
+
+using namespace Steinberg;
+
+namespace {
+
+FUnknown* createProcessorInstance (void* context)
+{
+	return Dovren::OrvikVelmoProcessor::createInstance (context);
+}
+
+FUnknown* createControllerInstance (void* context)
+{
+	return Dovren::OrvikVelmoController::createInstance (context);
+}
+
+// Built once and kept for the life of the module, so a factory recreated after its last release
+// registers the very same entries.
+const PClassInfo2& processorClass ()
+{
+	static const PClassInfo2 info (Dovren::kProcessorUID, PClassInfo::kManyInstances,
+	                               kVstAudioEffectClass, "OrvikVelmo", Vst::kDistributable,
+	                               Vst::PlugType::kFxEQ, nullptr, ORVIK_VERSION_STR,
+	                               ORVIK_SDK_VERSION_STR);
+	return info;
+}
+
+const PClassInfo2& controllerClass ()
+{
+	static const PClassInfo2 info (Dovren::kControllerUID, PClassInfo::kManyInstances,
+	                               kVstComponentControllerClass, "OrvikVelmoController", 0,
+	                               nullptr, nullptr, ORVIK_VERSION_STR, ORVIK_SDK_VERSION_STR);
+	return info;
+}
+
+} // namespace
+
+// Hosts call this on one thread at a time; the factory pointer is the SDK's module-wide one,
+// which the factory clears itself when its last reference goes.
+SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory ()
+{
+	if (gPluginFactory)
+	{
+		gPluginFactory->addRef ();
+		return gPluginFactory;
+	}
+
+	static const PFactoryInfo factoryInfo (ORVIK_VENDOR_STR, ORVIK_VENDOR_URL_STR,
+	                                       ORVIK_VENDOR_EMAIL_STR, PFactoryInfo::kUnicode);
+	gPluginFactory = new CPluginFactory (factoryInfo);
+	gPluginFactory->registerClass (&processorClass (), createProcessorInstance, nullptr);
+	gPluginFactory->registerClass (&controllerClass (), createControllerInstance, nullptr);
+	return gPluginFactory;
+}
