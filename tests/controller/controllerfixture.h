@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace Dovren::Test {
@@ -101,8 +102,9 @@ inline std::vector<float> rampSamples (std::size_t n = kScopeSamples, float base
 // A controller created and initialised as a host does, released at the end of the test.
 struct InitialisedController
 {
-	Steinberg::IPtr<Steinberg::Vst::HostApplication> host {
-	    Steinberg::owned (new Steinberg::Vst::HostApplication)};
+	// The SDK's HostApplication does not count references: it lives exactly as long as this.
+	std::unique_ptr<Steinberg::Vst::HostApplication> host {
+	    std::make_unique<Steinberg::Vst::HostApplication> ()};
 	Steinberg::IPtr<OrvikVelmoController> controller {
 	    Steinberg::owned (new OrvikVelmoController)};
 
