@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <vector>
 
@@ -78,6 +80,11 @@ struct ArrangementCase
 	bool accepted;
 };
 
+void PrintTo (const ArrangementCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class BusArrangements : public ::testing::TestWithParam<ArrangementCase>
 {
 };
@@ -143,6 +150,11 @@ struct SetupCase
 	int32 scopeInterval;
 	std::size_t scratchSize;
 };
+
+void PrintTo (const SetupCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class SetupProcessing : public ::testing::TestWithParam<SetupCase>
 {

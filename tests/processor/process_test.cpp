@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -42,6 +44,11 @@ struct StepCase
 	ParamValue value;
 	std::int32_t step;
 };
+
+void PrintTo (const StepCase& c, std::ostream* os)
+{
+	*os << "value " << c.value;
+}
 
 class ValueToStep : public ::testing::TestWithParam<StepCase>
 {
@@ -246,6 +253,11 @@ struct PeakCase
 	float value;
 };
 
+void PrintTo (const PeakCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class OutputPeak : public ::testing::TestWithParam<PeakCase>
 {
 };
@@ -320,6 +332,11 @@ struct LampCase
 	double meanSquare;
 	float value;
 };
+
+void PrintTo (const LampCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class LampLevel : public ::testing::TestWithParam<LampCase>
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -55,6 +57,11 @@ struct RoadCase
 	HostFeatures features;
 	bool delivers;
 };
+
+void PrintTo (const RoadCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class RealtimeProcess : public ::testing::TestWithParam<RoadCase>
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace Dovren::Test {
 namespace {
 
@@ -119,6 +121,11 @@ struct NoRoadCase
 	const char* name;
 	bool runLoopInHostContext; // the host answers IRunLoop, but the factory does not have it
 };
+
+void PrintTo (const NoRoadCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class NoRoad : public ::testing::TestWithParam<NoRoadCase>
 {

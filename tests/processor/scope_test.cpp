@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace Dovren::Test {
@@ -86,6 +88,11 @@ struct RhythmCase
 	int32 blocksPerSend;
 	std::uint32_t newSamples;
 };
+
+void PrintTo (const RhythmCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class ScopeRhythm : public ::testing::TestWithParam<RhythmCase>
 {
@@ -234,6 +241,11 @@ struct MixCase
 	float right;
 	float mono;
 };
+
+void PrintTo (const MixCase& c, std::ostream* os)
+{
+	*os << c.left << " and " << c.right;
+}
 
 class ScopeMix : public ::testing::TestWithParam<MixCase>
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -67,6 +69,11 @@ struct StateCase
 	tresult result;
 	Steps steps; // after the call; the processor starts from 7, 7, 7
 };
+
+void PrintTo (const StateCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class SetState : public ::testing::TestWithParam<StateCase>
 {
