@@ -1,7 +1,7 @@
 // Radial-gradient fill of a disc that works on every platform we build for. VSTGUI 4.13.3's cairo
 // back end (Linux) accepts fillRadialGradient but draws nothing, which would leave the LED body
-// and the lamp's glass invisible there; on Linux the disc is therefore painted as thin concentric
-// rings, each in the gradient's colour at its place between centre and rim.
+// and the lamp's glass invisible there; on Linux the disc is therefore painted as a stack of thin
+// nested discs that add up to the gradient.
 #pragma once
 
 #include "vstgui/lib/vstguifwd.h"
