@@ -8,6 +8,7 @@
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "public.sdk/source/main/moduleinit.h"
 #include "public.sdk/source/main/pluginfactory.h"
 
 using namespace Steinberg;
@@ -42,6 +43,18 @@ const PClassInfo2& controllerClass ()
 	                               nullptr, nullptr, ORVIK_VERSION_STR, ORVIK_SDK_VERSION_STR);
 	return info;
 }
+
+#if SMTG_OS_LINUX
+// The SDK's factory keeps the run loop from the host's context in a module-wide reference for the
+// timers that the module creates. Its C++ statics make the module stay mapped after dlclose, so
+// that reference would only go at process exit, after the host may have destroyed its run loop
+// (the SDK's validator does). It is dropped when the host leaves the module instead. The factory
+// object may already be gone by then; any CPluginFactory clears the shared reference.
+const ModuleTerminator dropHostRunLoop ([] () {
+	CPluginFactory scratch {PFactoryInfo ()};
+	scratch.setHostContext (nullptr);
+});
+#endif
 
 } // namespace
 
