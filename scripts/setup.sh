@@ -25,6 +25,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb x11-utils xauth
+  # The fonts that the editor's UI description names (DejaVu Sans, Sans Condensed and Sans Mono).
+  fonts-dejavu-core fonts-dejavu-extra
 )
 
 as_root() {
