@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 
 namespace Dovren::Test {
 
@@ -411,7 +412,10 @@ void PluginInstance::startAudio ()
 		return;
 	running = true;
 	processor->setProcessing (true);
-	audio = std::thread ([this] { audioLoop (); });
+	audio = std::thread ([this] {
+		pthread_setname_np (pthread_self (), "orvik-audio"); // tells the threads apart in a profile
+		audioLoop ();
+	});
 }
 
 void PluginInstance::stopAudio ()
