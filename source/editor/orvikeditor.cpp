@@ -14,7 +14,6 @@ OrvikEditor::OrvikEditor (Steinberg::Vst::EditController* controller, UTF8String
                           UTF8StringPtr xmlFile)
 : VST3Editor (controller, templateName, xmlFile)
 {
-	// Platform window fix-ups that our editor has to make for itself go here.
 }
 
 OrvikEditor::~OrvikEditor () = default;
