@@ -11,6 +11,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ORVIK_SSE2 1
+#endif
+
 namespace Dovren {
 
 using namespace Steinberg;
@@ -48,6 +53,30 @@ float lampLevelValue (double meanSquare)
 	if (w > 1.0)
 		return 1.0f;
 	return std::round (static_cast<float> (w) * 500.0f) / 500.0f;
+}
+
+// a > b ? ifGreater : otherwise, without a branch: the meters compare against the signal, so a
+// branch here would be mispredicted on a good share of the samples.
+inline double selectGreater (double a, double b, double ifGreater, double otherwise)
+{
+#if ORVIK_SSE2
+	const __m128d mask = _mm_cmpgt_sd (_mm_set_sd (a), _mm_set_sd (b));
+	return _mm_cvtsd_f64 (_mm_or_pd (_mm_and_pd (mask, _mm_set_sd (ifGreater)),
+	                                 _mm_andnot_pd (mask, _mm_set_sd (otherwise))));
+#else
+	return a > b ? ifGreater : otherwise;
+#endif
+}
+
+inline float selectGreater (float a, float b, float ifGreater, float otherwise)
+{
+#if ORVIK_SSE2
+	const __m128 mask = _mm_cmpgt_ss (_mm_set_ss (a), _mm_set_ss (b));
+	return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (ifGreater)),
+	                                 _mm_andnot_ps (mask, _mm_set_ss (otherwise))));
+#else
+	return a > b ? ifGreater : otherwise;
+#endif
 }
 
 void writeMeter (IParameterChanges& changes, ParamID id, float value)
@@ -247,28 +276,26 @@ tresult PLUGIN_API OrvikVelmoProcessor::process (ProcessData& data)
 	engine.process (inL, inR, outL, outR, n);
 	pushScope (outL, outR, n);
 
+	// The mean-square follower (in double) and the peak hold (in float) in one pass: each is a chain
+	// from sample to sample, and side by side the two chains run in parallel.
 	double meanSquare = outputMeanSquare;
+	float held = peakHold;
 	for (int32 i = 0; i < n; ++i)
 	{
-		const double l = outL[i];
-		const double r = outR[i];
+		const float left = outL[i];
+		const float right = outR[i];
+		const double l = left;
+		const double r = right;
 		const double x = 0.5 * (l * l + r * r);
-		const double c = x > meanSquare ? meterAttack : meterRelease;
+		const double c = selectGreater (x, meanSquare, meterAttack, meterRelease);
 		meanSquare = meanSquare + c * (x - meanSquare);
+
+		const float p = std::max (std::fabs (left), std::fabs (right));
+		held = selectGreater (p, held, p, held * 0.9995f);
 	}
 	if (meanSquare < 1e-12)
 		meanSquare = 0.0;
 	outputMeanSquare = meanSquare;
-
-	float held = peakHold;
-	for (int32 i = 0; i < n; ++i)
-	{
-		const float p = std::max (std::fabs (outL[i]), std::fabs (outR[i]));
-		if (p > held)
-			held = p;
-		else
-			held = held * 0.9995f;
-	}
 	if (held < 1e-9f)
 		held = 0.0f;
 	peakHold = held;

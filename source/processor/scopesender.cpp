@@ -32,10 +32,18 @@ void OrvikVelmoProcessor::pushScope (const float* outL, const float* outR, std::
 
 	constexpr std::uint64_t mask = kScopeRingSize - 1;
 	float* ring = scopeRing.data ();
-	for (std::int32_t i = 0; i < n; ++i)
+	// In runs up to the ring's end, so that each run is one plain loop over contiguous samples.
+	for (std::int32_t done = 0; done < n;)
 	{
-		ring[scopeWrite] = (outL[i] + outR[i]) * 0.5f;
-		scopeWrite = (scopeWrite + 1) & mask;
+		const auto run = static_cast<std::int32_t> (
+		    std::min<std::uint64_t> (static_cast<std::uint64_t> (n - done), kScopeRingSize - scopeWrite));
+		float* to = ring + scopeWrite;
+		const float* left = outL + done;
+		const float* right = outR + done;
+		for (std::int32_t i = 0; i < run; ++i)
+			to[i] = (left[i] + right[i]) * 0.5f;
+		scopeWrite = (scopeWrite + static_cast<std::uint64_t> (run)) & mask;
+		done += run;
 	}
 
 	// Saturating, so that no interval and no block length can overflow the counter.

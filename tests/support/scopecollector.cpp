@@ -27,16 +27,19 @@ void PLUGIN_API ScopeCollector::queueClosed (DataExchangeUserContextID userConte
 //------------------------------------------------------------------------
 void PLUGIN_API ScopeCollector::onDataExchangeBlocksReceived (DataExchangeUserContextID userContextID,
                                                               uint32 numBlocks,
-                                                              DataExchangeBlock* received, TBool)
+                                                              DataExchangeBlock* incoming, TBool)
 {
+	received += numBlocks;
+	if (!keepBlocks)
+		return;
 	for (uint32 i = 0; i < numBlocks; ++i)
 	{
 		contexts.push_back (userContextID);
-		sizes.push_back (received[i].size);
-		if (received[i].size == sizeof (ScopeBlock) && received[i].data)
+		sizes.push_back (incoming[i].size);
+		if (incoming[i].size == sizeof (ScopeBlock) && incoming[i].data)
 		{
 			ScopeBlock block;
-			std::memcpy (&block, received[i].data, sizeof block);
+			std::memcpy (&block, incoming[i].data, sizeof block);
 			blocks.push_back (block);
 		}
 	}

@@ -3,8 +3,9 @@
 // It answers IDataExchangeReceiver, for a host that offers the data-exchange API (TestHost with
 // dataExchange: set it as the host's receiver), and IConnectionPoint, for the message fallback:
 // connect the processor to it and every message goes through the SDK's
-// DataExchangeReceiverHandler, as an edit controller's notify does. Every block is copied; blocks
-// of the ScopeBlock size are also decoded. Main thread only, like the deliveries themselves.
+// DataExchangeReceiverHandler, as an edit controller's notify does. Every block is recorded and,
+// unless keepBlocks is false, blocks of the ScopeBlock size are copied into blocks. Main thread
+// only, like the deliveries themselves.
 #pragma once
 
 #include "processor/scopeblock.h"
@@ -36,6 +37,8 @@ public:
 	std::vector<Steinberg::Vst::DataExchangeUserContextID> contexts; // per received block
 	std::vector<Steinberg::uint32> sizes;                          // per received block
 	std::vector<ScopeBlock> blocks;          // the received blocks of sizeof (ScopeBlock) bytes
+	std::size_t received = 0;                // blocks received, of any size
+	bool keepBlocks = true;                  // false: only count (for long runs such as benchmarks)
 	int messages = 0;                        // notify calls
 	int unhandledMessages = 0;               // of which the receiver handler did not take
 
@@ -46,7 +49,7 @@ public:
 	void PLUGIN_API queueClosed (Steinberg::Vst::DataExchangeUserContextID userContextID) override;
 	void PLUGIN_API onDataExchangeBlocksReceived (Steinberg::Vst::DataExchangeUserContextID userContextID,
 	                                              Steinberg::uint32 numBlocks,
-	                                              Steinberg::Vst::DataExchangeBlock* received,
+	                                              Steinberg::Vst::DataExchangeBlock* incoming,
 	                                              Steinberg::TBool onBackgroundThread) override;
 
 	// IConnectionPoint
