@@ -1,15 +1,18 @@
 // Cost of the signal engine per stereo frame at 48 kHz, against the cost T of the four tanh calls
-// that one stereo frame of the exciter cannot avoid. The last benchmark, "Ratios", reports the
-// ratios of the figures measured earlier in the same run.
+// that one stereo frame of the exciter cannot avoid.
+//
+// Each setting also has a benchmark of its own; the ratios come from "Ratios", which measures all
+// of them, and T, in alternation and keeps the fastest round of each, so that load on a shared
+// machine shifts every figure alike instead of skewing one against another.
 #include "engine/signalengine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
-#include <map>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,16 +20,10 @@
 namespace {
 
 using Dovren::SignalEngine;
+using Clock = std::chrono::steady_clock;
 
 constexpr double kRate = 48000.0;
 constexpr std::int32_t kInputLength = 48000;
-
-// Nanoseconds per stereo frame of each benchmark run so far, by name.
-std::map<std::string, double>& figures()
-{
-    static std::map<std::string, double> f;
-    return f;
-}
 
 struct Input
 {
@@ -57,62 +54,63 @@ void setKnobs(SignalEngine& e, std::int32_t highs, std::int32_t mids, std::int32
     e.setKnobs(steps);
 }
 
-// Moving knobs swing between steps 24 and 40 every 100 sub-blocks: far too soon for the 20 ms glide
-// to settle, so every band is redesigned in every sub-block.
-constexpr std::int64_t kSwingSubBlocks = 100;
-
-void runEngine(benchmark::State& state, Setting setting, const char* name)
+// One engine at one setting, fed host blocks of a fixed size. Moving knobs swing between steps 24
+// and 40 every 100 sub-blocks: far too soon for the 20 ms glide to settle, so every band is
+// redesigned in every sub-block.
+class Runner
 {
-    const auto block = static_cast<std::int32_t>(state.range(0));
-    const Input& in = input();
-    std::vector<float> outL(block), outR(block);
-    SignalEngine engine;
-    engine.setup(kRate);
-    switch (setting) {
-    case Setting::AllZero: setKnobs(engine, 0, 0, 0); break;
-    case Setting::MidsBass: setKnobs(engine, 0, 40, 40); break;
-    case Setting::All40:
-    case Setting::Moving: setKnobs(engine, 40, 40, 40); break;
-    }
-    // Settle: gains on their targets (or, moving, well into their swing).
-    for (std::int32_t pos = 0; pos + 512 <= kInputLength; pos += 512)
-        engine.process(in.left.data() + pos, in.right.data() + pos, outL.data(), outR.data(),
-                       std::min<std::int32_t>(512, block));
-
-    std::int32_t pos = 0;
-    std::int64_t frames = 0;
-    std::int64_t subBlocks = 0;
-    bool high = true;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (pos + block > kInputLength)
-            pos = 0;
-        if (setting == Setting::Moving) {
-            const std::int64_t next = subBlocks + (block + 31) / 32;
-            if (next / kSwingSubBlocks != subBlocks / kSwingSubBlocks) {
-                high = !high;
-                const std::int32_t s = high ? 40 : 24;
-                setKnobs(engine, s, s, s);
-            }
-            subBlocks = next;
+public:
+    Runner(Setting setting, std::int32_t block)
+        : setting_(setting), block_(block), outL_(block), outR_(block)
+    {
+        engine_.setup(kRate);
+        switch (setting) {
+        case Setting::AllZero: setKnobs(engine_, 0, 0, 0); break;
+        case Setting::MidsBass: setKnobs(engine_, 0, 40, 40); break;
+        case Setting::All40:
+        case Setting::Moving: setKnobs(engine_, 40, 40, 40); break;
         }
-        engine.process(in.left.data() + pos, in.right.data() + pos, outL.data(), outR.data(),
-                       block);
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::DoNotOptimize(outR.data());
-        benchmark::ClobberMemory();
-        pos += block;
-        frames += block;
+        run(kInputLength); // settled, or well into the swing
     }
-    const double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    figures()[std::string(name) + "/" + std::to_string(block)] = ns / static_cast<double>(frames);
-    state.counters["frame"] = benchmark::Counter(static_cast<double>(frames),
-                                                 benchmark::Counter::kIsRate |
-                                                     benchmark::Counter::kInvert);
-}
 
-// Shaper inputs x2 = 2 drive v as the engine meets them at full drive: the even- and odd-phase
+    void run(std::int64_t frames)
+    {
+        const Input& in = input();
+        for (std::int64_t done = 0; done < frames; done += block_) {
+            if (pos_ + block_ > kInputLength)
+                pos_ = 0;
+            if (setting_ == Setting::Moving) {
+                const std::int64_t next = subBlocks_ + (block_ + 31) / 32;
+                if (next / kSwingSubBlocks != subBlocks_ / kSwingSubBlocks) {
+                    high_ = !high_;
+                    const std::int32_t s = high_ ? 40 : 24;
+                    setKnobs(engine_, s, s, s);
+                }
+                subBlocks_ = next;
+            }
+            engine_.process(in.left.data() + pos_, in.right.data() + pos_, outL_.data(),
+                            outR_.data(), block_);
+            benchmark::DoNotOptimize(outL_.data());
+            benchmark::DoNotOptimize(outR_.data());
+            benchmark::ClobberMemory();
+            pos_ += block_;
+        }
+    }
+
+    std::int32_t block() const { return block_; }
+
+private:
+    static constexpr std::int64_t kSwingSubBlocks = 100;
+    SignalEngine engine_;
+    Setting setting_;
+    std::int32_t block_;
+    std::vector<float> outL_, outR_;
+    std::int32_t pos_ = 0;
+    std::int64_t subBlocks_ = 0;
+    bool high_ = true;
+};
+
+// Shaper arguments x2 = 2 drive v as the engine meets them at full drive: the even- and odd-phase
 // samples of the upsampled, high-passed input, taken from the engine's own rings.
 std::vector<double> shaperInputs()
 {
@@ -121,13 +119,12 @@ std::vector<double> shaperInputs()
     setKnobs(e, 40, 40, 40);
     const Input& in = input();
     std::vector<double> x;
-    x.reserve(4 * 4096);
     float l, r;
     for (std::int32_t n = 0; n < 4096 + 2000; ++n) {
         e.process(&in.left[n], &in.right[n], &l, &r, 1);
         if (n < 2000)
             continue;
-        const int slot = (e.exciter.ringIndex + 1) % 32; // the slot this sample was written to
+        const int slot = (e.exciter.ringIndex + 1) % 32; // where this sample was written
         for (int c = 0; c < 2; ++c) {
             double even = 0.0;
             for (int k = 0; k < 32; ++k)
@@ -140,63 +137,119 @@ std::vector<double> shaperInputs()
     return x;
 }
 
-void BM_FourTanh(benchmark::State& state)
+const std::vector<double>& tanhArguments()
 {
     static const std::vector<double> x = shaperInputs();
-    const std::size_t frames = x.size() / 4;
-    std::int64_t done = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < frames; ++i) {
+    return x;
+}
+
+// Four tanh calls per stereo frame, each result kept, over frames frames.
+void fourTanh(std::int64_t frames)
+{
+    const std::vector<double>& x = tanhArguments();
+    const auto available = static_cast<std::int64_t>(x.size() / 4);
+    for (std::int64_t done = 0; done < frames;) {
+        const std::int64_t n = std::min(available, frames - done);
+        for (std::int64_t i = 0; i < n; ++i) {
             const double* v = &x[4 * i];
-            double a = std::tanh(v[0]);
-            double b = std::tanh(v[1]);
-            double c = std::tanh(v[2]);
-            double d = std::tanh(v[3]);
+            double a = std::tanh(v[0]), b = std::tanh(v[1]), c = std::tanh(v[2]),
+                   d = std::tanh(v[3]);
             benchmark::DoNotOptimize(a);
             benchmark::DoNotOptimize(b);
             benchmark::DoNotOptimize(c);
             benchmark::DoNotOptimize(d);
         }
-        done += static_cast<std::int64_t>(frames);
+        done += n;
     }
-    const double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    figures()["T"] = ns / static_cast<double>(done);
-    state.counters["frame"] = benchmark::Counter(static_cast<double>(done),
+}
+
+void perFrame(benchmark::State& state, std::int64_t frames)
+{
+    state.counters["frame"] = benchmark::Counter(static_cast<double>(frames),
                                                  benchmark::Counter::kIsRate |
                                                      benchmark::Counter::kInvert);
 }
 
+void BM_Engine(benchmark::State& state, Setting setting)
+{
+    Runner runner(setting, static_cast<std::int32_t>(state.range(0)));
+    const std::int64_t chunk = std::max<std::int64_t>(4096, runner.block());
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        runner.run(chunk);
+        frames += chunk;
+    }
+    perFrame(state, frames);
+}
+
+void BM_FourTanh(benchmark::State& state)
+{
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        fourTanh(4096);
+        frames += 4096;
+    }
+    perFrame(state, frames);
+}
+
+template <typename F>
+double nanosecondsPerFrame(F&& run, std::int64_t frames)
+{
+    const auto start = Clock::now();
+    run(frames);
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+           static_cast<double>(frames);
+}
+
 void BM_Ratios(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(figures().size());
-    const auto& f = figures();
-    const auto ratio = [&](const char* name, const std::string& a, const std::string& b) {
-        const auto ia = f.find(a), ib = f.find(b);
-        if (ia != f.end() && ib != f.end())
-            state.counters[name] = ia->second / ib->second;
+    struct Entry
+    {
+        const char* name;
+        Runner runner;
+        double best = std::numeric_limits<double>::infinity();
     };
-    ratio("on512/T", "All40/512", "T");
-    ratio("off512/T", "MidsBass/512", "T");
-    ratio("on32/T", "All40/32", "T");
-    ratio("on4096/T", "All40/4096", "T");
-    ratio("off32/T", "MidsBass/32", "T");
-    ratio("off4096/T", "MidsBass/4096", "T");
-    ratio("b32/b4096", "All40/32", "All40/4096");
-    ratio("moving/settled512", "Moving/512", "All40/512");
-    ratio("moving/settled32", "Moving/32", "All40/32");
-    ratio("moving/settled4096", "Moving/4096", "All40/4096");
+    std::vector<Entry> entries;
+    entries.push_back({"on512", Runner(Setting::All40, 512)});
+    entries.push_back({"off512", Runner(Setting::MidsBass, 512)});
+    entries.push_back({"on32", Runner(Setting::All40, 32)});
+    entries.push_back({"on4096", Runner(Setting::All40, 4096)});
+    entries.push_back({"moving512", Runner(Setting::Moving, 512)});
+    double bestT = std::numeric_limits<double>::infinity();
+    // Many short rounds: the fastest of them are the ones that no other process disturbed.
+    constexpr std::int64_t kFrames = 2048;
+    for (auto _ : state) {
+        for (int round = 0; round < 400; ++round) {
+            bestT = std::min(bestT, nanosecondsPerFrame(fourTanh, kFrames));
+            for (Entry& e : entries) {
+                const std::int64_t frames = std::max<std::int64_t>(kFrames, e.runner.block());
+                e.best = std::min(e.best, nanosecondsPerFrame(
+                                              [&](std::int64_t n) { e.runner.run(n); }, frames));
+            }
+        }
+    }
+    const auto best = [&](const std::string& name) {
+        for (const Entry& e : entries)
+            if (name == e.name)
+                return e.best;
+        return 0.0;
+    };
+    state.counters["T_ns"] = bestT;
+    for (const Entry& e : entries)
+        state.counters[std::string(e.name) + "_ns"] = e.best;
+    state.counters["on512/T"] = best("on512") / bestT;
+    state.counters["off512/T"] = best("off512") / bestT;
+    state.counters["b32/b4096"] = best("on32") / best("on4096");
+    state.counters["moving/settled"] = best("moving512") / best("on512");
 }
 
 } // namespace
 
-BENCHMARK(BM_FourTanh)->Name("T")->MinTime(0.5);
-BENCHMARK_CAPTURE(runEngine, AllZero, Setting::AllZero, "AllZero")->Name("AllZero")->Arg(32)->Arg(512)->Arg(4096)->MinTime(0.5);
-BENCHMARK_CAPTURE(runEngine, MidsBass, Setting::MidsBass, "MidsBass")->Name("MidsBass")->Arg(32)->Arg(512)->Arg(4096)->MinTime(0.5);
-BENCHMARK_CAPTURE(runEngine, All40, Setting::All40, "All40")->Name("All40")->Arg(32)->Arg(512)->Arg(4096)->MinTime(0.5);
-BENCHMARK_CAPTURE(runEngine, Moving, Setting::Moving, "Moving")->Name("Moving")->Arg(32)->Arg(512)->Arg(4096)->MinTime(0.5);
-BENCHMARK(BM_Ratios)->Name("Ratios")->Iterations(1);
+BENCHMARK(BM_FourTanh)->Name("T");
+BENCHMARK_CAPTURE(BM_Engine, AllZero, Setting::AllZero)->Name("AllZero")->Arg(32)->Arg(4096);
+BENCHMARK_CAPTURE(BM_Engine, MidsBass, Setting::MidsBass)->Name("MidsBass")->Arg(32)->Arg(512)->Arg(4096);
+BENCHMARK_CAPTURE(BM_Engine, All40, Setting::All40)->Name("All40")->Arg(32)->Arg(512)->Arg(4096);
+BENCHMARK_CAPTURE(BM_Engine, Moving, Setting::Moving)->Name("Moving")->Arg(32)->Arg(512)->Arg(4096);
+BENCHMARK(BM_Ratios)->Name("Ratios")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

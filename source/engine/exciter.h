@@ -24,6 +24,7 @@ struct HarmonicExciter
 
     void reset();
     void flush();
+
 };
 
 } // namespace Dovren

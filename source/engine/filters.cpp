@@ -72,14 +72,6 @@ void SmoothedSvf::startRamp(std::int32_t rampLength)
     delta.m2 = (target.m2 - current.m2) / n;
 }
 
-void SmoothedSvf::flush()
-{
-    flushState(ic1eq[0]);
-    flushState(ic2eq[0]);
-    flushState(ic1eq[1]);
-    flushState(ic2eq[1]);
-}
-
 void BiquadCoeffs::designRbjHighShelf(double sampleRate, double frequency, double q,
                                       double gainDb)
 {
@@ -121,14 +113,6 @@ double BiquadCoeffs::magnitudeAt(double sampleRate, double frequency) const
     const double denRe = 1.0 + a1 * c1 + a2 * c2;
     const double denIm = a1 * s1 + a2 * s2;
     return std::sqrt((numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm));
-}
-
-void BiquadSection::flush()
-{
-    flushState(s1[0]);
-    flushState(s2[0]);
-    flushState(s1[1]);
-    flushState(s2[1]);
 }
 
 } // namespace Dovren

@@ -3,9 +3,18 @@
 // Zavalishin's TPT SVF ("The Art of VA Filter Design") with Simper's closed-form shelf/bell mixes.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace Dovren {
+
+// Below 1e-30 a state is inaudible and would soon turn denormal. A NaN state goes to 0 as well:
+// it would otherwise latch the filter for good after one bad input sample. Infinities stay; the
+// next tick turns them into NaN, which the following flush then clears.
+inline void flushState(double& v)
+{
+    v = std::fabs(v) >= 1e-30 ? v : 0.0;
+}
 
 // One coefficient set of the SVF: the solved feedback (a1, a2, a3) and the output mix (m0, m1, m2).
 struct SvfCoeffs
@@ -63,7 +72,13 @@ struct SmoothedSvf
         current.m2 += delta.m2;
     }
 
-    void flush();
+    void flush()
+    {
+        flushState(ic1eq[0]);
+        flushState(ic2eq[0]);
+        flushState(ic1eq[1]);
+        flushState(ic2eq[1]);
+    }
 
     void setSvfCore(double g, double k);
 };
@@ -97,7 +112,13 @@ struct BiquadSection : BiquadCoeffs
         return y;
     }
 
-    void flush();
+    void flush()
+    {
+        flushState(s1[0]);
+        flushState(s2[0]);
+        flushState(s1[1]);
+        flushState(s2[1]);
+    }
 };
 
 inline double clamp01(double x)
@@ -107,15 +128,6 @@ inline double clamp01(double x)
     if (x >= 1.0)
         return 1.0;
     return x;
-}
-
-// Below 1e-30 a state is inaudible and would soon turn denormal. A NaN state goes to 0 as well:
-// it would otherwise latch the filter for good after one bad input sample. Infinities stay; the
-// next tick turns them into NaN, which the following flush then clears.
-inline void flushState(double& v)
-{
-    if (!(v >= 1e-30 || v <= -1e-30))
-        v = 0.0;
 }
 
 } // namespace Dovren

@@ -1,5 +1,7 @@
 #include "engine/signalengine.h"
 
+#include "engine/blockkernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -86,16 +88,22 @@ void SignalEngine::updateBand(std::int32_t band, std::int32_t rampLength)
 void SignalEngine::smoothGains(std::int32_t blockLength)
 {
     const bool snap = snapGains;
-    // One-pole glide with a 20 ms time constant, taken over the coming sub-block's samples.
-    const double c = snap ? 1.0 : 1.0 - std::exp(-blockLength / (20.0 * sampleRate * 0.001));
     snapGains = false;
     const std::int32_t rampLength = snap ? 0 : blockLength;
+    // One-pole glide with a 20 ms time constant, taken over the coming sub-block's samples. Only
+    // worked out when a band moves, so that a steady setting costs no exponential.
+    double c = 0.0;
+    bool haveC = false;
 
     for (int b = 0; b < 3; ++b) {
         const double s = gainDb[b];
         const double t = targetGainDb[b];
         if (s == t && bandActive[b] == (s != 0.0))
             continue;
+        if (!haveC) {
+            c = snap ? 1.0 : 1.0 - std::exp(-blockLength / (20.0 * sampleRate * 0.001));
+            haveC = true;
+        }
         const double e = (t - s) * c + s;
         // The glide never reaches its target on its own; the snap makes the band settle.
         const double gain = std::fabs(t - e) < 1e-4 ? t : e;
@@ -224,45 +232,40 @@ double SignalEngine::exciteSample(double x, int channel)
 void SignalEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                            std::int32_t numSamples)
 {
+    SmoothedSvf* const chain[6] = {&bassShelf, &bassDip, &midBell, &midDip, &trebleShelf, &trebleDip};
+    kernels::ExciterLine line;
     for (std::int32_t offset = 0; offset < numSamples; offset += kSubBlock) {
         const std::int32_t len = std::min(kSubBlock, numSamples - offset);
         smoothGains(len);
         const bool excite = bandActive[0];
-        for (std::int32_t n = offset; n < offset + len; ++n) {
-            // Both inputs are read before either output is written: the buffers may alias.
-            const double x[2] = {inL[n], inR[n]};
-            double y[2];
-            for (int c = 0; c < 2; ++c) {
-                double v = x[c];
-                v = bassShelf.tick(c, v);
-                v = bassDip.tick(c, v);
-                v = midBell.tick(c, v);
-                v = midDip.tick(c, v);
-                v = trebleShelf.tick(c, v);
-                v = trebleDip.tick(c, v);
-                if (excite)
-                    v += exciteSample(x[c], c);
-                y[c] = v;
-            }
-            bassShelf.stepRamp();
-            bassDip.stepRamp();
-            midBell.stepRamp();
-            midDip.stepRamp();
-            trebleShelf.stepRamp();
-            trebleDip.stepRamp();
-            if (excite)
-                exciter.ringIndex = (exciter.ringIndex + 31) % 32;
-            outL[n] = static_cast<float>(y[0]);
-            outR[n] = static_cast<float>(y[1]);
+        if (excite)
+            line.prepare(exciter);
+        else if (line.isOpen())
+            line.close(exciter);
+
+        // The whole sub-block's input is read before any of its output is written, which keeps
+        // in-place and shared buffers correct.
+        alignas(16) Pair dry[kSubBlock];
+        alignas(16) Pair wet[kSubBlock];
+        for (std::int32_t n = 0; n < len; ++n)
+            dry[n] = Pair::of(inL[offset + n], inR[offset + n]);
+
+        HarmonicExciter* const ex = excite ? &exciter : nullptr;
+        if (kernels::useAvx)
+            kernels::subBlockAvx(chain, ex, &line, firEven, firOdd, dry, wet, len);
+        else
+            kernels::subBlockBaseline(chain, ex, &line, firEven, firOdd, dry, wet, len);
+        for (std::int32_t n = 0; n < len; ++n) {
+            outL[offset + n] = static_cast<float>(wet[n].left());
+            outR[offset + n] = static_cast<float>(wet[n].right());
         }
-        bassShelf.flush();
-        bassDip.flush();
-        midBell.flush();
-        midDip.flush();
-        trebleShelf.flush();
-        trebleDip.flush();
+
+        for (SmoothedSvf* f : chain)
+            f->flush();
         exciter.flush();
     }
+    if (line.isOpen())
+        line.close(exciter);
 }
 
 } // namespace Dovren

@@ -1,21 +1,56 @@
 // The engine against the plain per-sample reference over long random sessions: knob moves, host
 // blocks of 1..4096 samples, resets and rate changes. Output and final state must agree to the bit.
+#include "engine/blockkernels.h"
 #include "engine/signalengine.h"
 #include "enginefixture.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <cmath>
+#include <limits>
 #include <random>
+#include <tuple>
+#include <vector>
 
 namespace Dovren::test {
 namespace {
 
-class RandomSession : public ::testing::TestWithParam<double>
-{};
+// Runs a test once with each form of the engine's sub-block kernels that this processor can run.
+class KernelForms
+{
+public:
+    static std::vector<bool> available()
+    {
+        std::vector<bool> forms = {false};
+        if (kernels::avxAvailable())
+            forms.push_back(true);
+        return forms;
+    }
+
+    explicit KernelForms(bool avx) : saved_(kernels::useAvx) { kernels::useAvx = avx; }
+    ~KernelForms() { kernels::useAvx = saved_; }
+
+private:
+    bool saved_;
+};
+
+class RandomSession : public ::testing::TestWithParam<std::tuple<double, bool>>
+{
+protected:
+    void SetUp() override
+    {
+        if (std::get<1>(GetParam()) && !kernels::avxAvailable())
+            GTEST_SKIP() << "no AVX on this processor";
+        forms_.emplace(std::get<1>(GetParam()));
+    }
+
+    std::optional<KernelForms> forms_;
+};
 
 TEST_P(RandomSession, MatchesReferenceBitForBit)
 {
-    const double fs = GetParam();
+    const double fs = std::get<0>(GetParam());
     std::mt19937 rng(static_cast<std::uint32_t>(fs));
     SignalEngine e;
     ReferenceEngine r;
@@ -73,14 +108,17 @@ TEST_P(RandomSession, MatchesReferenceBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RandomSession,
-                         ::testing::Values(44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                             return std::to_string(static_cast<int>(info.param));
+                         ::testing::Combine(::testing::Values(44100.0, 48000.0, 88200.0, 96000.0,
+                                                              192000.0),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) ? "Avx" : "Baseline");
                          });
 
 // Mid-session state that the reference did not produce itself (an engine that ran in other
 // block sizes) still continues identically, from sub-block to sub-block.
-TEST(RandomSession, ContinuesFromAnyEngineState)
+TEST_P(RandomSession, ContinuesFromAnyEngineState)
 {
     SignalEngine e;
     e.setup(48000);
@@ -92,6 +130,50 @@ TEST(RandomSession, ContinuesFromAnyEngineState)
         const Stereo in(noise(9000, block), noise(9000, block + 1));
         expectSameBits(runBlocks(e, in, block), runBlocks(r, in, block));
         expectSameState(e, r);
+    }
+}
+
+// Equal bits, or both NaN: which NaN an operation returns is the compiler's and processor's choice.
+bool sameValue(double a, double b)
+{
+    return bitsOf(a) == bitsOf(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// Infinities and NaNs in reach of the FIR sums must give what the full sums give, zero taps
+// included: the engine may only skip those products while every value they meet is finite.
+TEST_P(RandomSession, NonFiniteInputMatchesReference)
+{
+    const double fs = std::get<0>(GetParam());
+    SignalEngine e;
+    ReferenceEngine r;
+    e.setup(fs);
+    r.setup(fs);
+    setKnobs(e, 40, 20, 10);
+    setKnobs(r, 40, 20, 10);
+    Stereo in(noise(6000, 151), noise(6000, 152));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<std::size_t, float> bad[] = {{1000, inf}, {1500, -inf}, {1501, inf},
+                                                 {2333, nan}, {4000, 3e38f}, {4001, -3e38f}};
+    for (const auto& [at, v] : bad)
+        in.left[at] = v;
+    in.right[2333] = inf;
+    for (std::int32_t block : {1, 29, 32, 100, 6000}) {
+        SCOPED_TRACE(block);
+        SignalEngine ee = e;
+        ReferenceEngine rr = r;
+        const Stereo a = runBlocks(ee, in, block), b = runBlocks(rr, in, block);
+        std::size_t mismatches = 0;
+        for (std::size_t i = 0; i < in.size(); ++i)
+            mismatches += !sameValue(a.left[i], b.left[i]) || !sameValue(a.right[i], b.right[i]);
+        EXPECT_EQ(mismatches, 0u);
+        const ReferenceEngine se = snapshot(ee);
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < 64; ++j) {
+                EXPECT_TRUE(sameValue(se.inRing[c][j], rr.inRing[c][j]));
+                EXPECT_TRUE(sameValue(se.evenRing[c][j], rr.evenRing[c][j]));
+                EXPECT_TRUE(sameValue(se.oddRing[c][j], rr.oddRing[c][j]));
+            }
     }
 }
 
