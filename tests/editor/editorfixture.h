@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace Dovren {
@@ -42,8 +43,9 @@ namespace Test {
 // end of the test.
 struct InitialisedController
 {
-	Steinberg::IPtr<Steinberg::Vst::HostApplication> host {
-	    Steinberg::owned (new Steinberg::Vst::HostApplication)};
+	// The SDK's HostApplication does not count references: it lives exactly as long as this.
+	std::unique_ptr<Steinberg::Vst::HostApplication> host {
+	    std::make_unique<Steinberg::Vst::HostApplication> ()};
 	Steinberg::IPtr<OrvikVelmoController> controller {Steinberg::owned (new OrvikVelmoController)};
 
 	InitialisedController ()
