@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace Dovren::Test {
@@ -315,6 +316,64 @@ TEST (ProcessorMeters, MeanSquareFollowerRisesIn10MsAndFallsIn300Ms)
 	block->fillInput (0.0f);
 	block->run (p.audio (), 14400);
 	EXPECT_NEAR (p.processor->outputMeanSquare, x * std::exp (-1.0), 1e-9);
+}
+
+// The meters as the formulas state them, one sample at a time, with plain comparisons.
+struct PlainMeters
+{
+	double meanSquare = 0.0;
+	float held = 0.0f;
+
+	void run (const float* l, const float* r, int32 n, double attack, double release)
+	{
+		for (int32 i = 0; i < n; ++i)
+		{
+			const double x = 0.5 * (static_cast<double> (l[i]) * l[i] + static_cast<double> (r[i]) * r[i]);
+			const double c = x > meanSquare ? attack : release;
+			meanSquare = meanSquare + c * (x - meanSquare);
+		}
+		if (meanSquare < 1e-12)
+			meanSquare = 0.0;
+		for (int32 i = 0; i < n; ++i)
+		{
+			const float p = std::fabs (l[i]) < std::fabs (r[i]) ? std::fabs (r[i]) : std::fabs (l[i]);
+			if (p > held)
+				held = p;
+			else
+				held = held * 0.9995f;
+		}
+		if (held < 1e-9f)
+			held = 0.0f;
+	}
+};
+
+TEST (ProcessorMeters, MetersMatchAPlainEvaluationBitForBit)
+{
+	DrivenProcessor p;
+	auto block = p.start ({44100.0, 700});
+	std::mt19937 rng (11);
+	std::uniform_int_distribution<int32> length (1, 700);
+	std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+	std::uniform_real_distribution<double> knob (0.0, 1.0);
+	PlainMeters plain;
+	for (int b = 0; b < 300; ++b)
+	{
+		const int32 n = length (rng);
+		// Loud, quiet and silent stretches, so that both follower coefficients and the hold's
+		// floor all come into play.
+		const float gain = b % 5 == 4 ? 0.0f : (b % 3 == 0 ? 1.0e-3f : 0.8f);
+		for (int32 i = 0; i < n; ++i)
+		{
+			block->in (0)[i] = gain * sample (rng);
+			block->in (1)[i] = gain * sample (rng);
+		}
+		if (b % 7 == 0)
+			block->addInput (static_cast<ParamID> (b % 3), knob (rng));
+		block->run (p.audio (), n);
+		plain.run (block->out (0), block->out (1), n, p.processor->meterAttack, p.processor->meterRelease);
+		ASSERT_EQ (p.processor->outputMeanSquare, plain.meanSquare) << "block " << b;
+		ASSERT_EQ (p.processor->peakHold, plain.held) << "block " << b;
+	}
 }
 
 TEST (ProcessorMeters, MeanSquareBelowTheFloorReadsZero)
