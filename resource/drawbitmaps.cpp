@@ -1,5 +1,7 @@
 // Draws the editor's bitmaps: the panel behind the views and the 41-frame knob filmstrip, each at
-// 1x and 2x. The geometry here must match orvikvelmoeditor.uidesc (the numbers in the
+// the scale of every zoom factor the editor offers (0.5, 0.75, 1, 1.25) and at 2x for high-DPI
+// screens. VSTGUI draws the bitmap whose scale matches zoom x screen scale exactly as a plain
+// copy; any other would be resampled on every frame, blurred when enlarged and costly either way. The geometry here must match orvikvelmoeditor.uidesc (the numbers in the
 // Layout block), since the panel carries the wells, bezels and scales that the views sit in.
 //
 // Build and run with resource/drawbitmaps.sh (needs Debian's g++ and libcairo2-dev).
@@ -327,21 +329,34 @@ bool write (cairo_surface_t* s, const std::string& path)
 	return true;
 }
 
-bool render (const std::string& dir, int scale)
+// "knob.png" at 1x, "knob_0.75x.png" and so on otherwise: VSTGUI reads the scale from the name.
+std::string suffix (double scale)
 {
-	const std::string suffix = scale == 1 ? ".png" : "_" + std::to_string (scale) + "x.png";
+	if (scale == 1.0)
+		return ".png";
+	char text[32];
+	std::snprintf (text, sizeof text, "_%gx.png", scale);
+	return text;
+}
+
+int scaled (int points, double scale) { return int (std::lround (points * scale)); }
+
+bool render (const std::string& dir, double scale)
+{
 	bool ok = true;
 
-	cairo_surface_t* panel = cairo_image_surface_create (CAIRO_FORMAT_RGB24, kPanelW * scale, kPanelH * scale);
+	cairo_surface_t* panel = cairo_image_surface_create (CAIRO_FORMAT_RGB24, scaled (kPanelW, scale), scaled (kPanelH, scale));
 	cairo_t* cr = cairo_create (panel);
 	cairo_scale (cr, scale, scale);
 	drawPanel (cr);
 	cairo_destroy (cr);
-	ok = write (panel, dir + "/panel" + suffix) && ok;
+	ok = write (panel, dir + "/panel" + suffix (scale)) && ok;
 	cairo_surface_destroy (panel);
 
-	cairo_surface_t* strip = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, kKnobSize * scale,
-	                                                     kKnobSize * kKnobFrames * scale);
+	// Each frame must come out a whole number of pixels high at every scale (112 points: 56, 84,
+	// 112, 140, 224), or the frames would drift against the knob's frame height.
+	cairo_surface_t* strip = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, scaled (kKnobSize, scale),
+	                                                     scaled (kKnobSize, scale) * kKnobFrames);
 	cr = cairo_create (strip);
 	cairo_scale (cr, scale, scale);
 	for (int f = 0; f < kKnobFrames; ++f)
@@ -354,7 +369,7 @@ bool render (const std::string& dir, int scale)
 		cairo_restore (cr);
 	}
 	cairo_destroy (cr);
-	ok = write (strip, dir + "/knob" + suffix) && ok;
+	ok = write (strip, dir + "/knob" + suffix (scale)) && ok;
 	cairo_surface_destroy (strip);
 	return ok;
 }
@@ -364,5 +379,8 @@ bool render (const std::string& dir, int scale)
 int main (int argc, char** argv)
 {
 	const std::string dir = argc > 1 ? argv[1] : ".";
-	return render (dir, 1) && render (dir, 2) ? 0 : 1;
+	bool ok = true;
+	for (double scale : {0.5, 0.75, 1.0, 1.25, 2.0})
+		ok = render (dir, scale) && ok;
+	return ok ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the editor's bitmaps in this folder from drawbitmaps.cpp: the panel and the knob
-# filmstrip, each at 1x and 2x. The 2x files end in "_2x", which VSTGUI reads as their scale factor
-# just as it reads "#2x" (a "#" cannot pass through CMake's copy rules).
+# filmstrip, each at the editor's zoom factors (0.5x, 0.75x, 1x, 1.25x) and at 2x. The scaled files
+# end in "_<scale>x", which VSTGUI reads as their scale factor just as it reads "#2x" (a "#"
+# cannot pass through CMake's copy rules).
 # Needs g++ and cairo's headers (Debian: build-essential libcairo2-dev).
 # Usage: bash resource/drawbitmaps.sh
 set -euo pipefail

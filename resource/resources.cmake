@@ -6,11 +6,12 @@ set(_orvik_rsrc "${PROJECT_SOURCE_DIR}/resource")
 smtg_target_add_plugin_resources(OrvikVelmo
     RESOURCES
         "${_orvik_rsrc}/orvikvelmoeditor.uidesc"
-        "${_orvik_rsrc}/panel.png"
-        "${_orvik_rsrc}/panel_2x.png"
-        "${_orvik_rsrc}/knob.png"
-        "${_orvik_rsrc}/knob_2x.png"
 )
+foreach(_bitmap panel knob)
+    foreach(_scale "" _0.5x _0.75x _1.25x _2x)
+        smtg_target_add_plugin_resources(OrvikVelmo RESOURCES "${_orvik_rsrc}/${_bitmap}${_scale}.png")
+    endforeach()
+endforeach()
 
 # Named after the processor's class ID, as hosts look them up.
 set(_orvik_snapshots "")

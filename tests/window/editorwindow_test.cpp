@@ -95,12 +95,17 @@ TEST_F (EditorWindowTest, CreatesEveryViewOfTheDescriptionWithItsBitmaps)
 	// A class the factory does not know, or a view it could not create, is missing here.
 	EXPECT_EQ (createdViewClasses (root), describedTemplate ().viewClasses);
 
-	// Each bitmap has its 2x version beside it, so that 125 % and high-DPI screens stay sharp.
-	auto hasBothScales = [] (CBitmap* b) {
-		return b && b->getPlatformBitmap () && b->getBestPlatformBitmapForScaleFactor (1.)->getScaleFactor () == 1. &&
-		       b->getBestPlatformBitmapForScaleFactor (2.)->getScaleFactor () == 2.;
+	// Each bitmap comes at the scale of every zoom factor and at 2x for high-DPI screens, so that
+	// no zoom resamples it (blurred when enlarged, and costly on every frame).
+	auto hasEveryScale = [] (CBitmap* b) {
+		if (!b || !b->getPlatformBitmap ())
+			return false;
+		for (double scale : {0.5, 0.75, 1.0, 1.25, 2.0})
+			if (b->getBestPlatformBitmapForScaleFactor (scale)->getScaleFactor () != scale)
+				return false;
+		return true;
 	};
-	EXPECT_TRUE (hasBothScales (root->getBackground ())) << "panel";
+	EXPECT_TRUE (hasEveryScale (root->getBackground ())) << "panel";
 	int knobs = 0;
 	forEachView (root, [&] (CView* v) {
 		if (std::string (viewName (v)) != "VelmoKnob")
@@ -108,7 +113,7 @@ TEST_F (EditorWindowTest, CreatesEveryViewOfTheDescriptionWithItsBitmaps)
 		++knobs;
 		auto* knob = dynamic_cast<CAnimKnob*> (v);
 		ASSERT_NE (knob, nullptr);
-		EXPECT_TRUE (hasBothScales (knob->getBackground ()));
+		EXPECT_TRUE (hasEveryScale (knob->getBackground ()));
 		// One filmstrip frame per knob position.
 		ASSERT_NE (knob->getBackground (), nullptr);
 		EXPECT_EQ (knob->getNumSubPixmaps (), 41);
