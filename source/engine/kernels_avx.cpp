@@ -59,8 +59,6 @@ ORVIK_AVX inline Quad join(__m128d low, __m128d high)
 }
 ORVIK_AVX inline __m128d lowHalf(Quad q) { return _mm256_castpd256_pd128(q.v); }
 ORVIK_AVX inline __m128d highHalf(Quad q) { return _mm256_extractf128_pd(q.v, 1); }
-// The high half of a next to the low half of b: what the second filter of a pair takes in.
-ORVIK_AVX inline Quad handOver(Quad a, Quad b) { return {_mm256_permute2f128_pd(a.v, b.v, 0x21)}; }
 ORVIK_AVX inline Quad select(Quad keep, Quad take, bool takeLow, bool takeHigh)
 {
     const __m256d mask = _mm256_castsi256_pd(_mm256_setr_epi64x(
@@ -69,14 +67,17 @@ ORVIK_AVX inline Quad select(Quad keep, Quad take, bool takeLow, bool takeHigh)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Tone chain. The six filters form three pairs, one per band (bass shelf and dip, mid bell and
-// dip, treble shelf and dip); a pair's register holds [first filter L, R | second filter L, R].
-// In step t filter f works on sample t - f, so the second filter of a pair takes what the first
-// produced one step earlier, and each pair takes from its predecessor the same way.
+// Tone chain. The six filters share three registers: register r holds [filter r L, R |
+// filter r + 3 L, R]. In step t filter f works on sample t - kOffset[f] and takes its input from
+// what filter f - 1 produced one step earlier, except filter 3, which takes filter 2's output of two
+// steps before. Without that extra step, each register would wait on its own input-to-output path
+// of the step before, which is longer than a filter's state recursion; with it, three filter
+// passes share four steps. Registers 1 and 2 take their inputs whole from registers 0 and 1.
 
-constexpr int kSkew = 5;                 // the last filter runs this many samples behind the first
+constexpr int kOffset[6] = {0, 1, 2, 4, 5, 6};
+constexpr int kSkew = 6;                 // the last filter runs this many samples behind the first
 constexpr int kSteps = 32 + kSkew;
-using PairCoeffs = double[6][4];         // a1 a2 a3 m0 m1 m2, each as [first, first, second, second]
+using PairCoeffs = double[6][4];         // a1 a2 a3 m0 m1 m2, each as [low, low, high, high]
 
 ORVIK_AVX inline Quad svfTick(Quad x, Quad& ic1, Quad& ic2, const PairCoeffs& k)
 {
@@ -97,83 +98,102 @@ void putCoeffs(PairCoeffs& k, int half, const SvfCoeffs& c)
         k[i][2 * half] = k[i][2 * half + 1] = v[i];
 }
 
+// One filter's coefficient set with each value in both lanes of a pair, as the table's halves
+// want it; adding the increments lane by lane is the scalar ramp step.
+struct RampPairs
+{
+    Pair c[6];
+
+    explicit RampPairs(const SvfCoeffs& s)
+        : c {Pair::splat(s.a1), Pair::splat(s.a2), Pair::splat(s.a3),
+             Pair::splat(s.m0), Pair::splat(s.m1), Pair::splat(s.m2)}
+    {}
+
+    void put(PairCoeffs& k, int half) const
+    {
+        for (int i = 0; i < 6; ++i)
+            c[i].store(&k[i][2 * half]);
+    }
+};
+
 // The coefficients every filter uses at every step, its ramp run through exactly as stepRamp runs
-// it (held in locals here: reading back what was just stored defeats store forwarding); steps
-// before a filter's first sample and after its last repeat a nearby value, as their results are
-// discarded. Leaves each filter's coefficients where the sub-block leaves them.
+// it; steps before a filter's first sample and after its last repeat a nearby value, as their
+// results are discarded. Leaves each filter's coefficients where the sub-block leaves them.
 void rampTable(SmoothedSvf* const chain[6], std::int32_t length, PairCoeffs (*table)[kSteps])
 {
     for (int f = 0; f < 6; ++f) {
         SmoothedSvf& filter = *chain[f];
-        PairCoeffs* steps = table[f / 2];
-        const int half = f % 2;
-        SvfCoeffs c = filter.current;
-        const SvfCoeffs d = filter.delta;
+        PairCoeffs* steps = table[f % 3];
+        const int half = f / 3;
+        const int offset = kOffset[f];
+        RampPairs c(filter.current);
+        const RampPairs d(filter.delta);
         std::int32_t count = filter.rampCount;
-        for (int t = 0; t < f; ++t)
-            putCoeffs(steps[t], half, c);
+        for (int t = 0; t < offset; ++t)
+            c.put(steps[t], half);
         for (std::int32_t n = 0; n < length; ++n) {
-            putCoeffs(steps[n + f], half, c);
+            c.put(steps[n + offset], half);
             if (count <= 0)
                 continue;
             if (--count == 0) {
-                c = filter.target;
+                c = RampPairs(filter.target);
                 continue;
             }
-            c.a1 += d.a1;
-            c.a2 += d.a2;
-            c.a3 += d.a3;
-            c.m0 += d.m0;
-            c.m1 += d.m1;
-            c.m2 += d.m2;
+            for (int i = 0; i < 6; ++i)
+                c.c[i] = c.c[i] + d.c[i];
         }
-        for (int t = length + f; t < length + kSkew; ++t)
-            putCoeffs(steps[t], half, c);
-        filter.current = c;
+        for (int t = length + offset; t < length + kSkew; ++t)
+            c.put(steps[t], half);
+        filter.current = {c.c[0].left(), c.c[1].left(), c.c[2].left(),
+                          c.c[3].left(), c.c[4].left(), c.c[5].left()};
         filter.rampCount = count;
     }
 }
 
 // The tone chain one step at a time, so that other work can be woven between the steps.
-// rows[p][t * stride] holds pair p's coefficients for step t: stride 1 while ramps run, 0 when the
-// coefficients hold still.
+// rows[r][t * stride] holds register r's coefficients for step t: stride 1 while ramps run, 0 when
+// the coefficients hold still.
 struct ToneSteps
 {
-    Quad ic1[3], ic2[3], out[3];
+    Quad ic1[3], ic2[3];
+    Quad out[3];   // each register's output of the latest step
+    Quad older2;   // register 2's output of the step before
     const PairCoeffs* rows[3];
     int stride;
     std::int32_t length;
 
     ORVIK_AVX void begin(SmoothedSvf* const chain[6])
     {
-        for (int p = 0; p < 3; ++p) {
-            const SmoothedSvf& a = *chain[2 * p];
-            const SmoothedSvf& b = *chain[2 * p + 1];
-            ic1[p] = lanes(a.ic1eq[0], a.ic1eq[1], b.ic1eq[0], b.ic1eq[1]);
-            ic2[p] = lanes(a.ic2eq[0], a.ic2eq[1], b.ic2eq[0], b.ic2eq[1]);
-            out[p] = splat(0.0);
+        for (int r = 0; r < 3; ++r) {
+            const SmoothedSvf& a = *chain[r];
+            const SmoothedSvf& b = *chain[r + 3];
+            ic1[r] = lanes(a.ic1eq[0], a.ic1eq[1], b.ic1eq[0], b.ic1eq[1]);
+            ic2[r] = lanes(a.ic2eq[0], a.ic2eq[1], b.ic2eq[0], b.ic2eq[1]);
+            out[r] = splat(0.0);
         }
+        older2 = splat(0.0);
     }
 
-    // Step t: filter f works on sample t - f; wet[t - kSkew] is complete afterwards.
+    // Step t: filter f works on sample t - kOffset[f]; wet[t - kSkew] is complete afterwards.
     ORVIK_AVX void step(std::int32_t t, const Pair* dry, Pair* wet)
     {
         const __m128d x = t < length ? dry[t].v : _mm_setzero_pd();
-        const Quad in[3] = {join(x, lowHalf(out[0])), handOver(out[0], out[1]),
-                            handOver(out[1], out[2])};
+        const Quad in[3] = {join(x, lowHalf(older2)), out[0], out[1]};
+        older2 = out[2];
         const int row = t * stride;
         if (t >= kSkew && t < length) {
-            for (int p = 0; p < 3; ++p)
-                out[p] = svfTick(in[p], ic1[p], ic2[p], rows[p][row]);
+            for (int r = 0; r < 3; ++r)
+                out[r] = svfTick(in[r], ic1[r], ic2[r], rows[r][row]);
         } else {
             // Filling or draining the cascade: a filter with no sample in this step keeps its state.
-            for (int p = 0; p < 3; ++p) {
-                const Quad old1 = ic1[p], old2 = ic2[p];
-                out[p] = svfTick(in[p], ic1[p], ic2[p], rows[p][row]);
-                const bool first = t - 2 * p >= 0 && t - 2 * p < length;
-                const bool second = t - 2 * p - 1 >= 0 && t - 2 * p - 1 < length;
-                ic1[p] = select(old1, ic1[p], first, second);
-                ic2[p] = select(old2, ic2[p], first, second);
+            for (int r = 0; r < 3; ++r) {
+                const Quad old1 = ic1[r], old2 = ic2[r];
+                out[r] = svfTick(in[r], ic1[r], ic2[r], rows[r][row]);
+                const std::int32_t low = t - kOffset[r], high = t - kOffset[r + 3];
+                const bool lowRuns = low >= 0 && low < length;
+                const bool highRuns = high >= 0 && high < length;
+                ic1[r] = select(old1, ic1[r], lowRuns, highRuns);
+                ic2[r] = select(old2, ic2[r], lowRuns, highRuns);
             }
         }
         if (t >= kSkew)
@@ -182,12 +202,12 @@ struct ToneSteps
 
     ORVIK_AVX void end(SmoothedSvf* const chain[6]) const
     {
-        for (int p = 0; p < 3; ++p) {
+        for (int r = 0; r < 3; ++r) {
             alignas(32) double v1[4], v2[4];
-            store(v1, ic1[p]);
-            store(v2, ic2[p]);
-            SmoothedSvf& a = *chain[2 * p];
-            SmoothedSvf& b = *chain[2 * p + 1];
+            store(v1, ic1[r]);
+            store(v2, ic2[r]);
+            SmoothedSvf& a = *chain[r];
+            SmoothedSvf& b = *chain[r + 3];
             a.ic1eq[0] = v1[0];
             a.ic1eq[1] = v1[1];
             b.ic1eq[0] = v1[2];
@@ -220,7 +240,7 @@ struct ToneCoeffs
             steps.stride = 1;
         } else {
             for (int f = 0; f < 6; ++f)
-                putCoeffs(fixed[f / 2], f % 2, chain[f]->current);
+                putCoeffs(fixed[f % 3], f / 3, chain[f]->current);
             for (int p = 0; p < 3; ++p)
                 steps.rows[p] = &fixed[p];
             steps.stride = 0;
@@ -289,6 +309,20 @@ struct CascadeSteps
 };
 
 constexpr int kGroup = 8; // registers of two samples each, accumulated side by side
+
+// x * 0 is a zero for every finite x and NaN for an infinity or a NaN; four sums of such products
+// stay NaN-free exactly when the whole line is finite.
+ORVIK_AVX bool finiteLine(const History& h)
+{
+    const Quad zero = splat(0.0);
+    Quad acc[4] = {zero, zero, zero, zero};
+    for (int i = 0; i < 2 * kSpan; i += 16) {
+        for (int j = 0; j < 4; ++j)
+            acc[j] = acc[j] + load(h.v + i + 4 * j) * zero;
+    }
+    const Quad sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    return _mm256_movemask_pd(_mm256_cmp_pd(sum.v, sum.v, _CMP_UNORD_Q)) == 0;
+}
 
 // Successive taps read overlapping stretches of the history. Left to itself GCC keeps loaded
 // values for reuse by the next tap and runs out of registers, spilling the accumulators; hiding
@@ -414,7 +448,7 @@ ORVIK_AVX void subBlockAvx(SmoothedSvf* const chain[6], HarmonicExciter* exciter
     // centre one, from that tap alone unless an infinity or NaN in reach must meet the zeros.
     alignas(32) double e[64], o[64];
     firSums(e, u, firEven, length);
-    if (in.finite()) {
+    if (finiteLine(in)) {
         const Quad centre = splat(firOdd[15]);
         for (int n = 0; n < padded; n += 2)
             store(o + 2 * n, splat(0.0) + load(u + 2 * (n - 15)) * centre);
@@ -446,7 +480,7 @@ ORVIK_AVX void subBlockAvx(SmoothedSvf* const chain[6], HarmonicExciter* exciter
     odd.padAfter(length);
 
     alignas(32) double w[64];
-    if (even.finite())
+    if (finiteLine(even))
         firSumsCentre(w, so, se, firEven, firOdd[15], length);
     else
         firSumsBoth(w, so, se, firEven, firOdd, length);

@@ -31,6 +31,22 @@ inline Pair operator-(Pair a, Pair b) { return {_mm_sub_pd(a.v, b.v)}; }
 inline Pair operator*(Pair a, Pair b) { return {_mm_mul_pd(a.v, b.v)}; }
 inline Pair operator/(Pair a, Pair b) { return {_mm_div_pd(a.v, b.v)}; }
 
+// Two consecutive stereo samples from (and to) separate float channels; each conversion is the
+// exact widening, and the rounding to nearest, that a scalar cast performs.
+inline void loadStereo(const float* left, const float* right, Pair& first, Pair& second)
+{
+    const __m128d l = _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(left)));
+    const __m128d r = _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(right)));
+    first.v = _mm_unpacklo_pd(l, r);
+    second.v = _mm_unpackhi_pd(l, r);
+}
+
+inline void storeStereo(Pair first, Pair second, float* left, float* right)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(left), _mm_cvtpd_ps(_mm_unpacklo_pd(first.v, second.v)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(right), _mm_cvtpd_ps(_mm_unpackhi_pd(first.v, second.v)));
+}
+
 #else
 
 struct Pair
@@ -53,6 +69,20 @@ inline Pair operator+(Pair a, Pair b) { return {a.l + b.l, a.r + b.r}; }
 inline Pair operator-(Pair a, Pair b) { return {a.l - b.l, a.r - b.r}; }
 inline Pair operator*(Pair a, Pair b) { return {a.l * b.l, a.r * b.r}; }
 inline Pair operator/(Pair a, Pair b) { return {a.l / b.l, a.r / b.r}; }
+
+inline void loadStereo(const float* left, const float* right, Pair& first, Pair& second)
+{
+    first = {left[0], right[0]};
+    second = {left[1], right[1]};
+}
+
+inline void storeStereo(Pair first, Pair second, float* left, float* right)
+{
+    left[0] = static_cast<float>(first.l);
+    left[1] = static_cast<float>(second.l);
+    right[0] = static_cast<float>(first.r);
+    right[1] = static_cast<float>(second.r);
+}
 
 #endif
 

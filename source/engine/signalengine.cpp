@@ -247,7 +247,10 @@ void SignalEngine::process(const float* inL, const float* inR, float* outL, floa
         // in-place and shared buffers correct.
         alignas(16) Pair dry[kSubBlock];
         alignas(16) Pair wet[kSubBlock];
-        for (std::int32_t n = 0; n < len; ++n)
+        std::int32_t n = 0;
+        for (; n + 1 < len; n += 2)
+            loadStereo(inL + offset + n, inR + offset + n, dry[n], dry[n + 1]);
+        if (n < len)
             dry[n] = Pair::of(inL[offset + n], inR[offset + n]);
 
         HarmonicExciter* const ex = excite ? &exciter : nullptr;
@@ -255,7 +258,9 @@ void SignalEngine::process(const float* inL, const float* inR, float* outL, floa
             kernels::subBlockAvx(chain, ex, &line, firEven, firOdd, dry, wet, len);
         else
             kernels::subBlockBaseline(chain, ex, &line, firEven, firOdd, dry, wet, len);
-        for (std::int32_t n = 0; n < len; ++n) {
+        for (n = 0; n + 1 < len; n += 2)
+            storeStereo(wet[n], wet[n + 1], outL + offset + n, outR + offset + n);
+        if (n < len) {
             outL[offset + n] = static_cast<float>(wet[n].left());
             outR[offset + n] = static_cast<float>(wet[n].right());
         }
