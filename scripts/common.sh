@@ -11,6 +11,7 @@ orvik_setup() {
 # orvik_configure DIR [cmake args...]
 orvik_configure() {
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -DVST3_SDK_ROOT="$SDK_ROOT" "$@" >"$dir.configure.log" 2>&1 \
-    || { cat "$dir.configure.log" >&2; echo "cmake configure of $dir failed" >&2; exit 1; }
+  mkdir -p "$dir"
+  cmake -S "$ROOT" -B "$dir" -DVST3_SDK_ROOT="$SDK_ROOT" "$@" >"$dir/configure.log" 2>&1 \
+    || { cat "$dir/configure.log" >&2; echo "cmake configure of $dir failed" >&2; exit 1; }
 }
