@@ -1,6 +1,7 @@
 // Harmonic exciter of the treble band: 6 kHz high-pass, 2x polyphase half-band oversampling around
-// a soft waveshaper, 4.5 kHz high-pass. The per-sample path is SignalEngine::exciteSample, since it
-// reads the engine's FIR tables.
+// a soft waveshaper, 4.5 kHz high-pass. Its per-sample path is SignalEngine::exciteSample, since it
+// reads the engine's FIR tables; the block process runs the same arithmetic a sub-block at a time
+// (engine/blockkernels.h).
 #pragma once
 
 #include "engine/filters.h"
@@ -24,7 +25,6 @@ struct HarmonicExciter
 
     void reset();
     void flush();
-
 };
 
 } // namespace Dovren

@@ -1,7 +1,7 @@
-// AVX forms of the sub-block kernels, chosen at run time. Four lanes hold what two lanes hold in
-// the baseline: two samples of the exciter's FIR sums and shaper, or, for the recursive filters,
-// two consecutive filters of a cascade, one sample apart, so that they tick side by side. No lane
-// ever sees an operation the scalar code would not do; only independent operations run together.
+// AVX forms of the sub-block kernels, chosen at run time. A register holds twice what a baseline
+// register holds: two samples of the exciter's FIR sums and shaper, or, for the recursive filters,
+// two filters of a cascade a few samples apart, so that they tick side by side. No lane ever sees
+// an operation the scalar code would not do; only independent operations run together.
 #include "engine/blockkernels.h"
 
 #include <cmath>
@@ -11,12 +11,9 @@
 #include <immintrin.h>
 #define ORVIK_AVX __attribute__((target("avx")))
 #define ORVIK_AVX_KERNELS 1
-#elif defined(_M_X64) && defined(_MSC_VER)
-#include <immintrin.h>
-#include <intrin.h>
-#define ORVIK_AVX
-#define ORVIK_AVX_KERNELS 1
 #else
+// MSVC has no per-function target: compiling this file for AVX would also compile the inline
+// functions it shares with the rest of the engine for AVX. Such builds run the baseline kernels.
 #define ORVIK_AVX_KERNELS 0
 #endif
 
@@ -26,16 +23,9 @@ namespace Dovren::kernels {
 
 bool avxAvailable()
 {
-#if defined(_MSC_VER) && !defined(__clang__)
-    int info[4];
-    __cpuid(info, 1);
-    const bool osxsave = (info[2] & (1 << 27)) != 0;
-    const bool avx = (info[2] & (1 << 28)) != 0;
-    return osxsave && avx && (_xgetbv(0) & 6) == 6;
-#else
+    // Also checks that the operating system saves the AVX registers.
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx");
-#endif
 }
 
 namespace {

@@ -229,6 +229,11 @@ double SignalEngine::exciteSample(double x, int channel)
     return ex.mix * z;
 }
 
+// Per sub-block: smooth the gains, then the tone chain and, while band 0 is active, the exciter,
+// then the denormal flush. The kernels evaluate the sub-block stage by stage rather than sample by
+// sample, with every sample's arithmetic in the order of the per-sample operations (tick, stepRamp,
+// exciteSample and the ring step), so the output is bit for bit theirs. The exciter's rings are
+// carried in time order across the sub-blocks of the block and written back when it stops.
 void SignalEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                            std::int32_t numSamples)
 {

@@ -133,6 +133,29 @@ TEST_P(RandomSession, ContinuesFromAnyEngineState)
     }
 }
 
+// The one-sample exciter path, driven as the block process drives it, against the reference.
+TEST(ExciteSample, IsTheReferencePath)
+{
+    SignalEngine e;
+    ReferenceEngine r;
+    e.setup(44100);
+    r.setup(44100);
+    setKnobs(e, 33, 0, 0);
+    setKnobs(r, 33, 0, 0);
+    e.smoothGains(32);
+    r.smooth(32);
+    const std::vector<float> l = noise(700, 161), rr = noise(700, 162);
+    for (std::size_t n = 0; n < l.size(); ++n) {
+        for (int c = 0; c < 2; ++c) {
+            const double x = c == 0 ? l[n] : rr[n];
+            ASSERT_EQ(bitsOf(e.exciteSample(x, c)), bitsOf(r.excite(x, c))) << n;
+        }
+        e.exciter.ringIndex = (e.exciter.ringIndex + 31) % 32;
+        r.ringIndex = (r.ringIndex + 31) % 32;
+    }
+    expectSameState(e, r);
+}
+
 // Equal bits, or both NaN: which NaN an operation returns is the compiler's and processor's choice.
 bool sameValue(double a, double b)
 {
