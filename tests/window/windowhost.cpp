@@ -79,16 +79,22 @@ void HostRunLoop::runFor (std::chrono::milliseconds duration)
 	do
 	{
 		dispatchOnce (until);
-		if (idle)
+		if (idle && Clock::now () >= nextIdle)
+		{
+			// The host's own work runs on a 10 ms beat, as a host's idle timer would: often enough
+			// for the 16 ms editor frames, without a wake-up (and system calls) of its own per pass.
+			nextIdle = Clock::now () + kIdlePeriod;
 			idle ();
+		}
 	} while (Clock::now () < until);
 }
 
 void HostRunLoop::dispatchOnce (Clock::time_point until)
 {
-	// Wait for a descriptor until the next timer is due, but no longer than 5 ms, so that the
-	// host's idle work keeps its pace.
-	auto wake = std::min (until, Clock::now () + std::chrono::milliseconds (5));
+	// Sleep until a descriptor is ready, the next timer is due or the host's idle beat comes.
+	auto wake = until;
+	if (idle)
+		wake = std::min (wake, nextIdle);
 	for (auto& t : timers)
 		wake = std::min (wake, t.due);
 	std::vector<pollfd> fds;
@@ -98,7 +104,9 @@ void HostRunLoop::dispatchOnce (Clock::time_point until)
 		fds.push_back ({h.fd, POLLIN, 0});
 		ids.push_back (h.id);
 	}
-	const auto wait = std::chrono::duration_cast<std::chrono::milliseconds> (wake - Clock::now ()).count ();
+	// Rounded up: poll counts whole milliseconds, and rounding down would spin through the last
+	// one before every deadline.
+	const auto wait = std::chrono::ceil<std::chrono::milliseconds> (wake - Clock::now ()).count ();
 	poll (fds.data (), fds.size (), static_cast<int> (std::max<long long> (0, wait)));
 
 	// A handler or timer may unregister others (or itself) while it runs: each one is looked up

@@ -54,8 +54,8 @@ public:
 	                                             Steinberg::Linux::TimerInterval milliseconds) override;
 	Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
 
-	// Dispatches ready descriptors and due timers for the given time. idle, when set, runs once per
-	// pass of the loop (the host's own work: data delivery, its X events).
+	// Dispatches ready descriptors and due timers for the given time. idle, when set, runs every
+	// 10 ms (the host's own work: data delivery, its X events).
 	void runFor (std::chrono::milliseconds duration);
 	std::function<void ()> idle;
 
@@ -80,6 +80,8 @@ private:
 		std::uint64_t id;
 	};
 	void dispatchOnce (Clock::time_point until);
+	static constexpr std::chrono::milliseconds kIdlePeriod {10};
+	Clock::time_point nextIdle {};
 
 	std::vector<Timer> timers;
 	std::vector<Handler> handlers;

@@ -51,7 +51,7 @@ struct Session
 	PluginInstance instance;
 	EditorWindow window {display, runLoop};
 
-	bool open (int mode, double zoom)
+	bool open (int mode, double zoom, bool audio = true)
 	{
 		if (!display.ok () || !instance.ok () || !instance.restoreDisplayMode (mode))
 			return false;
@@ -62,7 +62,8 @@ struct Session
 			display.drainEvents ();
 			instance.pump ();
 		};
-		instance.startAudio ();
+		if (audio && !std::getenv ("ORVIK_NO_AUDIO"))
+			instance.startAudio ();
 		auto* view = instance.createEditor ();
 		if (auto* editor = dynamic_cast<VSTGUI::VST3Editor*> (view))
 			editor->setZoomFactor (zoom); // as a host reopening a session saved at this zoom
@@ -93,6 +94,15 @@ int shot (int mode, double zoom, const std::string& out, double seconds)
 	return 0;
 }
 
+// UI-thread CPU time per second of wall time over the given time, after a second of warm-up.
+double measure (Session& s, double seconds)
+{
+	s.runLoop.runFor (std::chrono::milliseconds (1000));
+	const double cpu0 = threadCpuSeconds (), wall0 = wallSeconds ();
+	s.runLoop.runFor (std::chrono::milliseconds (int (seconds * 1000)));
+	return 100.0 * (threadCpuSeconds () - cpu0) / (wallSeconds () - wall0);
+}
+
 int uiload (double seconds)
 {
 	std::printf ("UI thread CPU per second of wall time, editor open, audio flowing (%.0f s each)\n", seconds);
@@ -106,13 +116,14 @@ int uiload (double seconds)
 				std::fprintf (stderr, "orvik_windowhost: could not open the editor\n");
 				return 1;
 			}
-			s.runLoop.runFor (std::chrono::milliseconds (1000));
-			const double cpu0 = threadCpuSeconds (), wall0 = wallSeconds ();
-			s.runLoop.runFor (std::chrono::milliseconds (int (seconds * 1000)));
-			const double cpu = threadCpuSeconds () - cpu0, wall = wallSeconds () - wall0;
-			std::printf ("%-10s %7.0f%% %9.2f%%\n", kModes[mode], zoom * 100, 100.0 * cpu / wall);
+			std::printf ("%-10s %7.0f%% %9.2f%%\n", kModes[mode], zoom * 100, measure (s, seconds));
 			std::fflush (stdout);
 		}
+	// The floor: the same host and editor without audio, where the lamp has nothing to redraw.
+	Session s;
+	if (!s.open (0, 0.75, false))
+		return 1;
+	std::printf ("%-10s %7.0f%% %9.2f%%  (no audio: host and editor at rest)\n", "scope", 75.0, measure (s, seconds));
 	return 0;
 }
 
