@@ -8,7 +8,8 @@
 //       CPU time that the UI thread spends per second of wall time, with the editor open and
 //       audio flowing, for each display mode at 75 % and 125 % zoom, measured over SECONDS
 //       (default 5) after one second of warm-up
-// ORVIK_BUNDLE overrides the bundle whose resources are used.
+// ORVIK_BUNDLE overrides the bundle whose resources are used; ORVIK_NO_AUDIO=1 keeps the audio
+// thread off (to profile the editor at rest).
 #include "windowhost.h"
 
 #include "processor/orvikids.h"
