@@ -42,13 +42,15 @@ SharedPointer<View> buildAs (const std::string& className, const Attributes& att
 }
 
 // Creators made by a test register themselves too; the factory ignores a second creator of a
-// name it already knows, so the program's own creators are registered first.
+// name it already knows, so the program's own creators are registered first. The factory then
+// never points at the test's creators, and they may die with the test (they do not unregister,
+// which would drop the program's creator of the same name).
 TEST (ViewCreators, NamesBasesAndDisplayNames)
 {
 	registerCustomViews ();
-	const VelmoKnobCreator& knob = *new VelmoKnobCreator; // registers itself; never destroyed
-	const LampViewCreator& lamp = *new LampViewCreator;
-	const PeakLedCreator& led = *new PeakLedCreator;
+	const VelmoKnobCreator knob;
+	const LampViewCreator lamp;
+	const PeakLedCreator led;
 	struct Case
 	{
 		const IViewCreator& creator;
