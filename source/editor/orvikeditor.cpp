@@ -74,29 +74,34 @@ bool OrvikEditor::ZoomEntries::isPrivateParameter (const Steinberg::Vst::ParamID
 
 COptionMenu* OrvikEditor::ZoomEntries::createContextMenu (const CPoint& pos, VST3Editor* editor)
 {
-	COptionMenu* menu = previousDelegate ? previousDelegate->createContextMenu (pos, editor) : nullptr;
+	// Held here until it is handed over, so that a throw while the entries are added (from an
+	// allocation, or from a menu class of the previous delegate) does not leak the menu.
+	SharedPointer<COptionMenu> menu =
+	    owned (previousDelegate ? previousDelegate->createContextMenu (pos, editor) : nullptr);
 	if (!menu)
-		menu = new COptionMenu ();
+		menu = owned (new COptionMenu ());
 	else if (menu->getNbEntries () > 0)
 		menu->addSeparator ();
 
-	if (!zoomFactors)
-		return menu;
-	std::int32_t index = 0;
-	for (double factor : *zoomFactors)
+	if (zoomFactors)
 	{
-		// Adding 0.5 before truncating: 100 * 1.15 is a little below 115 in double arithmetic.
-		char title[32];
-		std::snprintf (title, sizeof (title), "UI Zoom %d%%",
-		               static_cast<int> (100. * factor + 0.5));
-		// The tag is the factor's index in the editor's list, which the base's "Zoom" command
-		// looks up once the list is back in place.
-		CCommandMenuItem::Desc desc (title, index, editor, "Zoom", title);
-		CMenuItem* item = menu->addEntry (new CCommandMenuItem (std::move (desc)));
-		if (factor == currentZoom)
-			item->setChecked (true);
-		++index;
+		std::int32_t index = 0;
+		for (double factor : *zoomFactors)
+		{
+			// Adding 0.5 before truncating: 100 * 1.15 is a little below 115 in double arithmetic.
+			char title[32];
+			std::snprintf (title, sizeof (title), "UI Zoom %d%%",
+			               static_cast<int> (100. * factor + 0.5));
+			// The tag is the factor's index in the editor's list, which the base's "Zoom" command
+			// looks up once the list is back in place.
+			CCommandMenuItem::Desc desc (title, index, editor, "Zoom", title);
+			CMenuItem* item = menu->addEntry (new CCommandMenuItem (std::move (desc)));
+			if (factor == currentZoom)
+				item->setChecked (true);
+			++index;
+		}
 	}
+	menu->remember (); // the caller's reference, once ours goes at the end of this scope
 	return menu;
 }
 

@@ -43,13 +43,35 @@ struct ProbeEditor : VelmoEditor
 	IVST3EditorDelegate* installedDelegate () const { return delegate; }
 };
 
+// A menu that refuses the zoom entries by throwing, and counts its destruction.
+struct RefusingMenu : COptionMenu
+{
+	int& destroyed;
+	explicit RefusingMenu (int& destroyed) : destroyed (destroyed) {}
+	~RefusingMenu () noexcept override { ++destroyed; }
+
+	using COptionMenu::addEntry;
+	CMenuItem* addEntry (CMenuItem* item, std::int32_t index) override
+	{
+		if (dynamic_cast<CCommandMenuItem*> (item))
+		{
+			item->forget (); // a menu owns the item it is given, also one it refuses
+			throw std::runtime_error ("entry refused");
+		}
+		return COptionMenu::addEntry (item, index);
+	}
+};
+
 // A previous delegate: offers a menu of its own and records what the editor looked like while
-// the base asked it; it can also throw.
+// the base asked it; it can also throw, or offer a menu that throws.
 struct RecordingDelegate : VST3EditorDelegate
 {
 	std::vector<std::string> entries;
 	bool returnMenu {true};
 	bool throws {false};
+	bool refusingMenu {false};
+	int refusingMenusMade {0};
+	int refusingMenusDestroyed {0};
 	int menuCalls {0};
 	ProbeEditor* editor {nullptr};
 	bool sawZoomEntries {false};
@@ -67,7 +89,8 @@ struct RecordingDelegate : VST3EditorDelegate
 			throw std::runtime_error ("menu failed");
 		if (!returnMenu)
 			return nullptr;
-		auto* menu = new COptionMenu ();
+		refusingMenusMade += refusingMenu ? 1 : 0;
+		COptionMenu* menu = refusingMenu ? new RefusingMenu (refusingMenusDestroyed) : new COptionMenu ();
 		for (const auto& e : entries)
 			menu->addEntry (e.c_str ());
 		return menu;
@@ -243,44 +266,6 @@ TEST_F (EditorTest, OtherMouseEventsGoToTheBaseAlone)
 	editor->setDelegate (nullptr);
 }
 
-TEST_F (EditorTest, RightClickSwapsOnlyForTheBaseCall)
-{
-	auto editor = Steinberg::owned (new ProbeEditor (controller.controller.get (), true));
-	editor->setAllowedZoomFactors ({0.5, 0.75, 1.0, 1.25});
-	RecordingDelegate previous;
-	previous.editor = editor;
-	editor->setDelegate (&previous);
-	auto* observer = static_cast<IMouseObserver*> (editor.get ());
-	for (int click = 0; click < 2; ++click)
-	{
-		auto event = mouse (EventType::MouseDown, MouseButton::Right);
-		observer->onMouseEvent (event, editor->getFrame ());
-		EXPECT_EQ (previous.menuCalls, click + 1);
-		EXPECT_TRUE (previous.sawZoomEntries);
-		EXPECT_TRUE (previous.sawEmptyList);
-		EXPECT_EQ (editor->installedDelegate (), &previous);
-		EXPECT_EQ (editor->zoomList (), (std::vector<double> {0.5, 0.75, 1.0, 1.25}));
-	}
-	editor->setDelegate (nullptr);
-}
-
-TEST_F (EditorTest, RightClickRestoresTheEditorWhenTheMenuThrows)
-{
-	auto editor = Steinberg::owned (new ProbeEditor (controller.controller.get (), true));
-	editor->setAllowedZoomFactors ({0.5, 1.25});
-	RecordingDelegate previous;
-	previous.throws = true;
-	previous.editor = editor;
-	editor->setDelegate (&previous);
-	auto event = mouse (EventType::MouseDown, MouseButton::Right);
-	EXPECT_THROW (static_cast<IMouseObserver*> (editor.get ())->onMouseEvent (event, editor->getFrame ()),
-	              std::runtime_error);
-	EXPECT_TRUE (previous.sawZoomEntries);
-	EXPECT_EQ (editor->installedDelegate (), &previous);
-	EXPECT_EQ (editor->zoomList (), (std::vector<double> {0.5, 1.25}));
-	editor->setDelegate (nullptr);
-}
-
 // A host that offers its own context menu: the editor's entries are copied into it.
 struct HostMenu : Steinberg::Vst::IContextMenu
 {
@@ -346,6 +331,81 @@ struct HostHandler : Steinberg::Vst::IComponentHandler, Steinberg::Vst::ICompone
 	Steinberg::uint32 PLUGIN_API addRef () override { return 1; }
 	Steinberg::uint32 PLUGIN_API release () override { return 1; }
 };
+
+TEST_F (EditorTest, RightClickSwapsOnlyForTheBaseCall)
+{
+	// The menu goes to a host menu: VSTGUI pops its own menu only after the frame's event
+	// processing, which an unopened frame never runs, and a menu left waiting for that is never
+	// released.
+	HostHandler handler;
+	controller->setComponentHandler (&handler);
+	// Taken out again on every way out of the test, a failed assertion included.
+	struct Uninstall
+	{
+		OrvikVelmoController& controller;
+		~Uninstall () { controller.setComponentHandler (nullptr); }
+	} uninstall {*controller};
+	{
+		auto editor = Steinberg::owned (new ProbeEditor (controller.controller.get (), true));
+		editor->setAllowedZoomFactors ({0.5, 0.75, 1.0, 1.25});
+		RecordingDelegate previous;
+		previous.editor = editor;
+		editor->setDelegate (&previous);
+		auto* observer = static_cast<IMouseObserver*> (editor.get ());
+		for (int click = 0; click < 2; ++click)
+		{
+			HostMenu menu;
+			handler.menu = &menu;
+			auto event = mouse (EventType::MouseDown, MouseButton::Right);
+			observer->onMouseEvent (event, editor->getFrame ());
+			EXPECT_EQ (previous.menuCalls, click + 1);
+			EXPECT_TRUE (previous.sawZoomEntries);
+			EXPECT_TRUE (previous.sawEmptyList);
+			EXPECT_EQ (editor->installedDelegate (), &previous);
+			EXPECT_EQ (editor->zoomList (), (std::vector<double> {0.5, 0.75, 1.0, 1.25}));
+			// Our four entries at the top level, without the base's submenu.
+			ASSERT_EQ (menu.items.size (), 4u);
+			EXPECT_EQ (menu.items[0].name, "UI Zoom 50%");
+			EXPECT_EQ (menu.items[3].name, "UI Zoom 125%");
+		}
+		editor->setDelegate (nullptr);
+	}
+}
+
+TEST_F (EditorTest, RightClickRestoresTheEditorWhenTheMenuThrows)
+{
+	auto editor = Steinberg::owned (new ProbeEditor (controller.controller.get (), true));
+	editor->setAllowedZoomFactors ({0.5, 1.25});
+	struct Case
+	{
+		const char* what;
+		bool delegateThrows;
+		bool menuRefusesZoomEntries;
+	} cases[] = {
+	    {"the previous delegate throws", true, false},
+	    {"its menu throws while the zoom entries are added", false, true},
+	};
+	for (const auto& c : cases)
+	{
+		RecordingDelegate previous;
+		previous.throws = c.delegateThrows;
+		previous.refusingMenu = c.menuRefusesZoomEntries;
+		previous.entries = {"Copy"};
+		previous.editor = editor;
+		editor->setDelegate (&previous);
+		auto event = mouse (EventType::MouseDown, MouseButton::Right);
+		EXPECT_THROW (static_cast<IMouseObserver*> (editor.get ())->onMouseEvent (event, editor->getFrame ()),
+		              std::runtime_error)
+		    << c.what;
+		EXPECT_TRUE (previous.sawZoomEntries) << c.what;
+		EXPECT_EQ (editor->installedDelegate (), &previous) << c.what;
+		EXPECT_EQ (editor->zoomList (), (std::vector<double> {0.5, 1.25})) << c.what;
+		// The half-built menu is gone with the throw.
+		EXPECT_EQ (previous.refusingMenusMade, c.menuRefusesZoomEntries ? 1 : 0) << c.what;
+		EXPECT_EQ (previous.refusingMenusDestroyed, previous.refusingMenusMade) << c.what;
+		editor->setDelegate (nullptr);
+	}
+}
 
 TEST_F (EditorTest, HostMenuGetsTheZoomEntriesAndChoosingOneZooms)
 {
