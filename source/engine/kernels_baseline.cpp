@@ -1,3 +1,6 @@
+// Baseline (SSE2) forms of the sub-block kernels, and the exciter line they share with the AVX
+// forms. A register holds the two channels of one sample; every lane does exactly what the scalar
+// per-sample code does.
 #include "engine/blockkernels.h"
 
 #include <cmath>
