@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORVIK_COUNT_ALLOCATIONS 0 // the sanitizers own the allocator
-#else
+// Counting wraps glibc's allocator; the sanitizers bring their own.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define ORVIK_COUNT_ALLOCATIONS 1
+#else
+#define ORVIK_COUNT_ALLOCATIONS 0
 #endif
 
 namespace {
@@ -82,7 +83,7 @@ namespace {
 TEST(Allocation, EngineOperationsAllocateNothing)
 {
 #if !ORVIK_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "allocation counting is off under sanitizers";
+    GTEST_SKIP() << "allocation counting needs glibc without sanitizers";
 #else
     // The counter must see an allocation, or a zero below would prove nothing.
     const long probeBefore = allocations.load();
