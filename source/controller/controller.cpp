@@ -5,6 +5,7 @@
 #include "editor/viewcreators.h"
 #include "processor/orvikids.h"
 #include "processor/scopeblock.h"
+#include "processor/statestream.h"
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ustring.h"
@@ -19,25 +20,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr int32 kStreamPositions = kKnobSteps + 1;
 constexpr int32 kControllerStateVersion = 1;
-
-// Maps a stored knob position counted in `count` positions onto 0..kKnobSteps, rounding to the
-// nearest step with halves upward. The 64-bit intermediate keeps any int32 count exact.
-int32 rescalePosition (int32 p, int32 count)
-{
-	if (p < 0)
-		p = 0;
-	if (p >= count)
-		p = count - 1;
-	if (count == kStreamPositions)
-		return p;
-	const int64 span = static_cast<int64> (count) - 1;
-	int64 scaled = (static_cast<int64> (p) * kKnobSteps + span / 2) / span;
-	if (scaled > kKnobSteps)
-		scaled = kKnobSteps;
-	return static_cast<int32> (scaled);
-}
 
 } // namespace
 
@@ -114,13 +97,9 @@ tresult PLUGIN_API OrvikVelmoController::setComponentState (IBStream* state)
 		return kResultFalse;
 
 	IBStreamer streamer (state, kLittleEndian);
-	int32 version = 0;
-	if (!streamer.readInt32 (version))
-		return kResultFalse;
-
 	int32 count = 0;
-	if (!streamer.readInt32 (count) || count <= 1)
-		count = kStreamPositions;
+	if (!readStateHeader (streamer, count))
+		return kResultFalse;
 
 	// A knob whose position is missing keeps its value: a short stream from an older or damaged
 	// project only restores what it holds.
@@ -129,7 +108,7 @@ tresult PLUGIN_API OrvikVelmoController::setComponentState (IBStream* state)
 		int32 p = 0;
 		if (!streamer.readInt32 (p))
 			continue;
-		setParamNormalized (id, rescalePosition (p, count) / static_cast<double> (kKnobSteps));
+		setParamNormalized (id, restoredPosition (p, count) / static_cast<double> (kKnobSteps));
 	}
 	return kResultOk;
 }
