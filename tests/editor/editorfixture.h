@@ -108,11 +108,17 @@ inline Rgba over (const Rgba& dst, double r, double g, double b, double alpha255
 class Rendering
 {
 public:
-	Rendering (VSTGUI::CCoord width, VSTGUI::CCoord height)
-	: container (VSTGUI::makeOwned<VSTGUI::CViewContainer> (VSTGUI::CRect (0, 0, width, height)))
+	// With a zoom other than 1 the views are scaled as the editor's frame scales them: the
+	// container takes the zoom as its transform and the bitmap the zoomed size, rounded up.
+	Rendering (VSTGUI::CCoord width, VSTGUI::CCoord height, double zoom = 1.)
+	: container (VSTGUI::makeOwned<VSTGUI::CViewContainer> (
+	      VSTGUI::CRect (0, 0, std::ceil (width * zoom), std::ceil (height * zoom))))
 	{
 		container->setTransparency (true);
-		context = VSTGUI::COffscreenContext::create (VSTGUI::CPoint (width, height));
+		if (zoom != 1.)
+			container->setTransform (VSTGUI::CGraphicsTransform ().scale (zoom, zoom));
+		context = VSTGUI::COffscreenContext::create (
+		    VSTGUI::CPoint (std::ceil (width * zoom), std::ceil (height * zoom)));
 	}
 	~Rendering ()
 	{
@@ -138,6 +144,9 @@ public:
 		pixels = VSTGUI::owned (VSTGUI::CBitmapPixelAccess::create (context->getBitmap ()));
 		return pixels != nullptr;
 	}
+
+	std::uint32_t width () const { return pixels ? pixels->getBitmapWidth () : 0; }
+	std::uint32_t height () const { return pixels ? pixels->getBitmapHeight () : 0; }
 
 	// Premultiplied RGBA of the pixel whose top-left corner is (x, y).
 	Rgba pixel (double x, double y) const
