@@ -4,6 +4,8 @@
 // left click on the disc steps the controller's display mode.
 #pragma once
 
+#include "editor/glassdisc.h"
+
 #include "vstgui/lib/ccolor.h"
 #include "vstgui/lib/cview.h"
 #include "vstgui/lib/cvstguitimer.h"
@@ -88,6 +90,7 @@ private:
 	VSTGUI::CPoint glassCentre {0., 0.};
 	double glassRadius {0.};
 	bool hasGlass {false};
+	GlassDisc glass;
 	std::array<double, 3> knobValues {0., 0., 0.};
 	double lampLevel {0.};
 	std::array<double, 3> tint {0.86, 0.92, 0.88};

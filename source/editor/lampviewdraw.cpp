@@ -3,7 +3,6 @@
 #include "editor/lampview.h"
 
 #include "controller/controller.h"
-#include "editor/radialfill.h"
 
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cgradient.h"
@@ -55,19 +54,7 @@ void LampView::draw (CDrawContext* context)
 	discGeometry (c, radius);
 	context->setDrawMode (kAntiAliasing | kNonIntegralMode);
 
-	CGraphicsPath* path = context->createGraphicsPath ();
-	CGradient* gradient = CGradient::create (GradientColorStopMap ());
-	if (path && gradient)
-	{
-		path->addEllipse (CRect (c.x - radius, c.y - radius, c.x + radius, c.y + radius));
-		gradient->addColorStop (0.0, CColor (12, 13, 13, 255));
-		gradient->addColorStop (1.0, CColor (6, 7, 7, 255));
-		fillRadialDisc (context, path, *gradient, c, radius);
-	}
-	if (gradient)
-		gradient->forget ();
-	if (path)
-		path->forget ();
+	glass.draw (context, c, radius);
 
 	const std::int32_t mode = controller ? controller->displayMode : 0;
 	if (mode == 1)

@@ -63,6 +63,51 @@ TEST (LampDrawingGeometry, GlassFillsTheDiscAndNothingElse)
 		EXPECT_TRUE (near (r.pixel (p.x, p.y), {0, 0, 0, 0}, 0.)) << p.x << "," << p.y;
 }
 
+TEST (LampDrawingGeometry, GlassIsTheRadialGradientAtEveryZoom)
+{
+	// The editor's lamp (260 x 260 at (35, 102), glass centre (130, 130), radius 118) drawn as the
+	// frame draws it at each zoom. Every pixel wholly inside the disc takes the gradient's colour
+	// at its centre's distance, (12, 13, 13) + ((6, 7, 7) - (12, 13, 13)) d / R, within 1 per
+	// channel; every pixel wholly outside stays clear; and the second drawing, which reuses the
+	// first's rendering, gives the same pixels.
+	for (double zoom : {0.75, 1., 1.25})
+	{
+		auto lamp = makeOwned<LampView> (CRect (35, 102, 295, 362));
+		lamp->setGlass (CPoint (130, 130), 118);
+		Rendering r (330, 400, zoom);
+		r.add (lamp);
+		const double cx = (35 + 130) * zoom, cy = (102 + 130) * zoom, radius = 118 * zoom;
+		for (int pass = 0; pass < 2; ++pass)
+		{
+			ASSERT_TRUE (r.render ());
+			int inside = 0, wrong = 0;
+			for (std::uint32_t y = 0; y < r.height (); ++y)
+				for (std::uint32_t x = 0; x < r.width (); ++x)
+				{
+					const double d = std::hypot (x + 0.5 - cx, y + 0.5 - cy);
+					const Rgba p = r.pixel (x, y);
+					if (d <= radius - 0.75)
+					{
+						++inside;
+						if (!near (p, glassAt (d / radius), 1.))
+						{
+							if (wrong++ < 3)
+								ADD_FAILURE () << "zoom " << zoom << " (" << x << ", " << y
+								               << "): " << near (p, glassAt (d / radius), 1.).message ();
+						}
+					}
+					else if (d >= radius + 0.75 && p.a != 0.)
+					{
+						if (wrong++ < 3)
+							ADD_FAILURE () << "zoom " << zoom << " (" << x << ", " << y << ") outside";
+					}
+				}
+			EXPECT_EQ (wrong, 0) << "zoom " << zoom << " pass " << pass;
+			EXPECT_GT (inside, 3.1 * (radius - 1.) * (radius - 1.)) << "zoom " << zoom;
+		}
+	}
+}
+
 TEST_F (LampDrawing, WithoutDataOnlyTheGlassShows)
 {
 	for (std::int32_t mode : {-1, 0, 1, 2})
