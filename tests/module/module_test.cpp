@@ -238,7 +238,9 @@ TEST_P (ScopeRoads, ControllerReceivesTheProcessedMonoMix)
 	// Which road was taken: a queue at the host's API, or the message fallback's timer.
 	EXPECT_EQ (host.openQueueCount (), road.viaApi ? 1u : 0u);
 	if (road.delivers && !road.viaApi)
+	{
 		EXPECT_GE (host.timerCount (), 1u);
+	}
 
 	const auto& c = pair.controllerState ();
 	if (!road.delivers)
