@@ -15,3 +15,20 @@ orvik_configure() {
   cmake -S "$ROOT" -B "$dir" -DVST3_SDK_ROOT="$SDK_ROOT" "$@" >"$dir/configure.log" 2>&1 \
     || { cat "$dir/configure.log" >&2; echo "cmake configure of $dir failed" >&2; exit 1; }
 }
+
+# orvik_build_release TARGET...: sets the machine up and builds the targets in the Release tree
+# ($ORVIK_BUILD_DIR, default build/), which BUILD names afterwards.
+orvik_build_release() {
+  orvik_setup
+  BUILD=${ORVIK_BUILD_DIR:-$ROOT/build}
+  orvik_configure "$BUILD" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$BUILD" --target "$@" -j"$JOBS"
+}
+
+# The window host that screenshots.sh and uiload.sh drive, after orvik_build_release built it.
+orvik_window_host() {
+  local host
+  host=$(find "$BUILD/bin" -name orvik_windowhost -type f | head -n1)
+  [[ -x $host ]] || { echo "orvik_windowhost was not built in $BUILD" >&2; exit 1; }
+  echo "$host"
+}

@@ -2,11 +2,7 @@
 # Sets the machine up, builds the plug-in (Release) and installs it where VST3 hosts look.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-orvik_setup
-BUILD=${ORVIK_BUILD_DIR:-$ROOT/build}
-mkdir -p "$BUILD"
-orvik_configure "$BUILD" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD" --target OrvikVelmo -j"$JOBS"
+orvik_build_release OrvikVelmo
 
 bundle="$BUILD/VST3/Release/OrvikVelmo.vst3"
 [[ -d $bundle ]] || { echo "install: no bundle at $bundle" >&2; exit 1; }

@@ -8,14 +8,9 @@
 # description, its bitmaps or the views' drawing, and commit doc/ and resource/snapshots/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-orvik_setup
-BUILD=${ORVIK_BUILD_DIR:-$ROOT/build}
-mkdir -p "$BUILD"
-orvik_configure "$BUILD" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD" --target orvik_windowhost OrvikVelmo -j"$JOBS"
+orvik_build_release orvik_windowhost OrvikVelmo
 
-host=$(find "$BUILD/bin" -name orvik_windowhost -type f | head -n1)
-[[ -x $host ]] || { echo "screenshots: orvik_windowhost was not built" >&2; exit 1; }
+host=$(orvik_window_host)
 xvfb=$ROOT/tests/window/with-xvfb.sh
 id=4B9E2D71A6034C589E17F3B25C80D64A
 shots=$BUILD/screenshots

@@ -5,10 +5,6 @@
 # Usage: bash scripts/uiload.sh [SECONDS per case, default 5]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-orvik_setup
-BUILD=${ORVIK_BUILD_DIR:-$ROOT/build}
-mkdir -p "$BUILD"
-orvik_configure "$BUILD" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD" --target orvik_windowhost OrvikVelmo -j"$JOBS"
-host=$(find "$BUILD/bin" -name orvik_windowhost -type f | head -n1)
+orvik_build_release orvik_windowhost OrvikVelmo
+host=$(orvik_window_host)
 "$ROOT/tests/window/with-xvfb.sh" "$host" uiload "${1:-5}"
