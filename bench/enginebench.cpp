@@ -4,6 +4,7 @@
 // Each setting also has a benchmark of its own; the ratios come from "Ratios", which measures all
 // of them, and T, in alternation and keeps the fastest round of each, so that load on a shared
 // machine shifts every figure alike instead of skewing one against another.
+#include "benchinput.h"
 #include "engine/signalengine.h"
 
 #include <benchmark/benchmark.h>
@@ -22,29 +23,10 @@ namespace {
 using Dovren::SignalEngine;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kRate = 48000.0;
-constexpr std::int32_t kInputLength = 48000;
-
-struct Input
-{
-    std::vector<float> left, right;
-
-    Input() : left(kInputLength), right(kInputLength)
-    {
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-        for (std::int32_t i = 0; i < kInputLength; ++i) {
-            left[i] = dist(rng);
-            right[i] = 0.7f * left[i] + 0.3f * dist(rng);
-        }
-    }
-};
-
-const Input& input()
-{
-    static const Input in;
-    return in;
-}
+using Dovren::Bench::Input;
+using Dovren::Bench::input;
+using Dovren::Bench::kInputLength;
+using Dovren::Bench::kRate;
 
 enum class Setting { AllZero, MidsBass, All40, Moving };
 

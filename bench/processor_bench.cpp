@@ -3,6 +3,7 @@
 // sends over the host's data-exchange API), against the signal engine alone at the same setting,
 // measured alternately block by block in the same run. The counter "processor/engine" is the
 // ratio of the two.
+#include "benchinput.h"
 #include "processor/orvikids.h"
 #include "processor/processor.h"
 #include "support/scopecollector.h"
@@ -25,24 +26,9 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kRate = 48000.0;
-constexpr std::int32_t kInputLength = 48000;
-
-struct Input
-{
-	std::vector<float> left, right;
-
-	Input () : left (kInputLength), right (kInputLength)
-	{
-		std::mt19937 rng (7);
-		std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-		for (std::int32_t i = 0; i < kInputLength; ++i)
-		{
-			left[i] = dist (rng);
-			right[i] = 0.7f * left[i] + 0.3f * dist (rng);
-		}
-	}
-};
+using Dovren::Bench::Input;
+using Dovren::Bench::kInputLength;
+using Dovren::Bench::kRate;
 
 // The processor as a host holds it: initialised, connected to a receiver, set up, state restored to
 // 40/40/40 and active, with process data whose channels point into the host's own buffers.
@@ -102,7 +88,7 @@ struct HostedProcessor
 void BM_ProcessorVsEngine (benchmark::State& state)
 {
 	const auto block = static_cast<std::int32_t> (state.range (0));
-	static const Input in;
+	const Input& in = Dovren::Bench::input ();
 	HostedProcessor hosted (block);
 	IAudioProcessor& audio = *hosted.processor;
 
