@@ -79,6 +79,18 @@ inline float selectGreater (float a, float b, float ifGreater, float otherwise)
 #endif
 }
 
+// What one output sample counts for in both meters: its magnitude, at most +12 dBFS (the top of
+// "Output Peak"), and a NaN counts as that much too. A broken output then reads as an over and
+// the meters fall back from the top of their scales as after any loud sound, instead of
+// latching at NaN or infinity or taking minutes to come down from a float's largest value.
+constexpr float kMeterCeiling = 4.0f;
+
+inline float meterMagnitude (float sample)
+{
+	const float magnitude = std::fabs (sample);
+	return magnitude < kMeterCeiling ? magnitude : kMeterCeiling;
+}
+
 void writeMeter (IParameterChanges& changes, ParamID id, float value)
 {
 	int32 index = 0;
@@ -282,15 +294,15 @@ tresult PLUGIN_API OrvikVelmoProcessor::process (ProcessData& data)
 	float held = peakHold;
 	for (int32 i = 0; i < n; ++i)
 	{
-		const float left = outL[i];
-		const float right = outR[i];
+		const float left = meterMagnitude (outL[i]);
+		const float right = meterMagnitude (outR[i]);
 		const double l = left;
 		const double r = right;
 		const double x = 0.5 * (l * l + r * r);
 		const double c = selectGreater (x, meanSquare, meterAttack, meterRelease);
 		meanSquare = meanSquare + c * (x - meanSquare);
 
-		const float p = std::max (std::fabs (left), std::fabs (right));
+		const float p = std::max (left, right);
 		held = selectGreater (p, held, p, held * 0.9995f);
 	}
 	if (meanSquare < 1e-12)
