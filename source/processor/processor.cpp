@@ -102,7 +102,11 @@ void writeMeter (IParameterChanges& changes, ParamID id, float value)
 
 //------------------------------------------------------------------------
 OrvikVelmoProcessor::OrvikVelmoProcessor ()
-: scopeExchange (static_cast<IAudioProcessor*> (this), &OrvikVelmoProcessor::configureScopeQueue)
+// Sized here already, so that even a host that processes before setupProcessing has scratch of
+// the default size and process never allocates.
+: inputScratch (kDefaultScratchSize, 0.0f)
+, outputScratch (kDefaultScratchSize, 0.0f)
+, scopeExchange (static_cast<IAudioProcessor*> (this), &OrvikVelmoProcessor::configureScopeQueue)
 {
 	setControllerClass (kControllerUID);
 }
@@ -264,26 +268,56 @@ tresult PLUGIN_API OrvikVelmoProcessor::process (ProcessData& data)
 	    !output.channelBuffers32)
 		return kResultOk;
 
-	if (n > static_cast<int32> (inputScratch.size ()))
+	// Channels beyond the second are neither read nor written.
+	const bool monoIn = input.numChannels < 2;
+	const bool monoOut = output.numChannels < 2;
+	const float* inL = input.channelBuffers32[0];
+	const float* inR = monoIn ? nullptr : input.channelBuffers32[1];
+	float* outL = output.channelBuffers32[0];
+	float* outR = monoOut ? nullptr : output.channelBuffers32[1];
+	if (!inL || !outL || (!monoIn && !inR) || (!monoOut && !outR))
+		return kResultOk;
+
+	// A host that hands more samples than it announced gets them in pieces of the announced size,
+	// exactly as if it had kept to it: nothing is regrown on this thread.
+	const auto piece = static_cast<int32> (inputScratch.size ());
+	for (int32 offset = 0; offset < n; offset += piece)
 	{
-		// Only a host that exceeds the block size it announced gets here.
-		inputScratch.assign (static_cast<size_t> (n), 0.0f);
-		outputScratch.assign (static_cast<size_t> (n), 0.0f);
+		processPiece (inL + offset, monoIn ? nullptr : inR + offset, outL + offset,
+		              monoOut ? nullptr : outR + offset, std::min (piece, n - offset));
 	}
 
-	const float* inL = input.channelBuffers32[0];
-	const float* inR = inL;
-	if (input.numChannels >= 2)
-		inR = input.channelBuffers32[1];
-	else if (inL)
+	if (auto* changes = data.outputParameterChanges)
+	{
+		const float peak = outputPeakValue (peakHold);
+		if (peak != lastOutputPeak)
+		{
+			writeMeter (*changes, kOutputPeakId, peak);
+			lastOutputPeak = peak;
+		}
+		const float lamp = lampLevelValue (outputMeanSquare);
+		if (lamp != lastLampLevel)
+		{
+			writeMeter (*changes, kLampLevelId, lamp);
+			lastLampLevel = lamp;
+		}
+	}
+	output.silenceFlags = 0;
+	return kResultOk;
+}
+
+//------------------------------------------------------------------------
+void OrvikVelmoProcessor::processPiece (const float* inL, const float* inR, float* outL, float* outR,
+                                        int32 n)
+{
+	if (!inR)
 	{
 		std::copy (inL, inL + n, inputScratch.begin ());
 		inR = inputScratch.data ();
 	}
-	float* outL = output.channelBuffers32[0];
-	float* outR = output.numChannels >= 2 ? output.channelBuffers32[1] : outputScratch.data ();
-	if (!inL || !inR || !outL || !outR)
-		return kResultOk;
+	const bool monoOut = !outR;
+	if (monoOut)
+		outR = outputScratch.data ();
 
 	engine.process (inL, inR, outL, outR, n);
 	pushScope (outL, outR, n);
@@ -312,31 +346,13 @@ tresult PLUGIN_API OrvikVelmoProcessor::process (ProcessData& data)
 		held = 0.0f;
 	peakHold = held;
 
-	if (auto* changes = data.outputParameterChanges)
-	{
-		const float peak = outputPeakValue (held);
-		if (peak != lastOutputPeak)
-		{
-			writeMeter (*changes, kOutputPeakId, peak);
-			lastOutputPeak = peak;
-		}
-		const float lamp = lampLevelValue (meanSquare);
-		if (lamp != lastLampLevel)
-		{
-			writeMeter (*changes, kLampLevelId, lamp);
-			lastLampLevel = lamp;
-		}
-	}
-
 	// The scope and the meters above saw both channels; a mono output gets their average, which
 	// equals the scope's mono mix sample for sample.
-	if (output.numChannels == 1)
+	if (monoOut)
 	{
 		for (int32 i = 0; i < n; ++i)
 			outL[i] = (outputScratch[i] + outL[i]) * 0.5f;
 	}
-	output.silenceFlags = 0;
-	return kResultOk;
 }
 
 } // namespace Dovren

@@ -7,7 +7,9 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace Dovren::Test {
@@ -208,19 +210,142 @@ TEST (ProcessorProcess, ThreeOutputChannelsGetOnlyTheFirstTwoWritten)
 	EXPECT_EQ (outs[2], std::vector<float> (128, 9.0f));
 }
 
-TEST (ProcessorProcess, BlockLongerThanAnnouncedGrowsTheScratchAndIsProcessedInFull)
+// --- Blocks longer than announced --------------------------------------------------------
+
+struct OversizeCase
 {
-	DrivenProcessor p;
-	p.setup ({48000.0, 256, SpeakerArr::kMono, SpeakerArr::kMono});
-	p.activate ();
-	auto block = p.block (1000);
-	fillRamp (block->in (0), 1000, -0.9f, 0.0017f);
-	block->run (p.audio (), 1000);
-	EXPECT_EQ (p.processor->inputScratch.size (), 1000u);
-	EXPECT_EQ (p.processor->outputScratch.size (), 1000u);
-	for (int32 i = 0; i < 1000; ++i)
-		ASSERT_EQ (block->out (0)[i], block->in (0)[i]) << i;
+	const char* name;
+	int32 announced;
+	int32 hostBlock;
+	SpeakerArrangement input;
+	SpeakerArrangement output;
+};
+
+void PrintTo (const OversizeCase& c, std::ostream* os)
+{
+	*os << c.name;
 }
+
+class OversizedBlock : public ::testing::TestWithParam<OversizeCase>
+{
+};
+
+// What one processor played, and what a host showed for its meters after each host call: the
+// values last written.
+struct Session
+{
+	std::vector<float> played[2];
+	float peak = -1.0f;
+	float lamp = -1.0f;
+	std::vector<float> shownPeak;
+	std::vector<float> shownLamp;
+
+	void take (HostBlock& block, int32 n)
+	{
+		for (int32 c = 0; c < block.outputChannels (); ++c)
+			played[c].insert (played[c].end (), block.out (c), block.out (c) + n);
+		if (auto v = block.lastOutput (kOutputPeakId))
+			peak = static_cast<float> (*v);
+		if (auto v = block.lastOutput (kLampLevelId))
+			lamp = static_cast<float> (*v);
+	}
+
+	void endCall ()
+	{
+		shownPeak.push_back (peak);
+		shownLamp.push_back (lamp);
+	}
+};
+
+// A host that hands blocks longer than it announced gets what the same audio gives in blocks of
+// the announced size: the same output, meters and scope blocks, without growing anything.
+TEST_P (OversizedBlock, IsProcessedInPiecesOfTheAnnouncedSize)
+{
+	const auto& c = GetParam ();
+	const ProcessorSetup setup {48000.0, c.announced, c.input, c.output};
+	DrivenProcessor oversized;
+	DrivenProcessor conforming;
+	auto big = oversized.start (setup, c.hostBlock);
+	auto small = conforming.start (setup, c.announced);
+
+	// Knobs up, so that where a block starts shows in the engine's gain glide and sub-blocks.
+	const ParamValue knobs[3] = {1.0, 0.5, 0.25};
+	std::mt19937 rng (5);
+	std::uniform_real_distribution<float> sample (-0.7f, 0.7f);
+	Session a;
+	Session b;
+	for (int k = 0; k < 3; ++k)
+	{
+		std::vector<float> in[2];
+		for (auto& channel : in)
+			for (int32 i = 0; i < c.hostBlock; ++i)
+				channel.push_back (sample (rng));
+		for (int32 ch = 0; ch < big->inputChannels (); ++ch)
+			std::copy (in[ch].begin (), in[ch].end (), big->in (ch));
+		if (k == 0)
+			for (ParamID id : {kSilkyHighsId, kFocusedMidsId, kTightBassId})
+				big->addInput (id, knobs[id]);
+		EXPECT_EQ (big->run (oversized.audio (), c.hostBlock), kResultOk);
+		a.take (*big, c.hostBlock);
+		a.endCall ();
+		oversized.host.sendMainThreadBlocks ();
+
+		for (int32 offset = 0; offset < c.hostBlock; offset += c.announced)
+		{
+			const int32 n = std::min (c.announced, c.hostBlock - offset);
+			for (int32 ch = 0; ch < small->inputChannels (); ++ch)
+				std::copy (in[ch].begin () + offset, in[ch].begin () + offset + n, small->in (ch));
+			if (k == 0 && offset == 0)
+				for (ParamID id : {kSilkyHighsId, kFocusedMidsId, kTightBassId})
+					small->addInput (id, knobs[id]);
+			small->run (conforming.audio (), n);
+			b.take (*small, n);
+		}
+		b.endCall ();
+		conforming.host.sendMainThreadBlocks ();
+	}
+
+	const auto& p = *oversized.processor;
+	const auto& q = *conforming.processor;
+	for (int32 ch = 0; ch < big->outputChannels (); ++ch)
+	{
+		ASSERT_EQ (a.played[ch].size (), b.played[ch].size ());
+		for (std::size_t i = 0; i < a.played[ch].size (); ++i)
+			ASSERT_EQ (a.played[ch][i], b.played[ch][i]) << "channel " << ch << " sample " << i;
+	}
+	EXPECT_EQ (p.outputMeanSquare, q.outputMeanSquare);
+	EXPECT_EQ (p.peakHold, q.peakHold);
+	EXPECT_EQ (a.shownPeak, b.shownPeak);
+	EXPECT_EQ (a.shownLamp, b.shownLamp);
+
+	const auto& sentA = oversized.collector->blocks;
+	const auto& sentB = conforming.collector->blocks;
+	ASSERT_FALSE (sentB.empty ());
+	ASSERT_EQ (sentA.size (), sentB.size ());
+	for (std::size_t k = 0; k < sentA.size (); ++k)
+	{
+		EXPECT_EQ (sentA[k].newSampleCount, sentB[k].newSampleCount) << "block " << k;
+		EXPECT_TRUE (std::equal (sentA[k].samples, sentA[k].samples + kScopeSamples, sentB[k].samples))
+		    << "block " << k;
+	}
+	EXPECT_EQ (p.scopeWrite, q.scopeWrite);
+	EXPECT_EQ (p.scopeCounter, q.scopeCounter);
+	// Nothing grew.
+	EXPECT_EQ (p.inputScratch.size (), static_cast<std::size_t> (c.announced));
+	EXPECT_EQ (p.outputScratch.size (), static_cast<std::size_t> (c.announced));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, OversizedBlock,
+    ::testing::Values (
+        OversizeCase {"StereoTwiceTheAnnounced", 256, 512, SpeakerArr::kStereo, SpeakerArr::kStereo},
+        // 100 is no multiple of the engine's 32-sample sub-blocks, 1000 none of 100's pieces but
+        // the last.
+        OversizeCase {"MonoInAndOutTenPieces", 100, 1000, SpeakerArr::kMono, SpeakerArr::kMono},
+        OversizeCase {"MonoOutUnevenTail", 96, 1001, SpeakerArr::kStereo, SpeakerArr::kMono},
+        OversizeCase {"MonoInOneSampleOver", 512, 513, SpeakerArr::kMono, SpeakerArr::kStereo},
+        OversizeCase {"AnnouncedOneSample", 1, 1000, SpeakerArr::kStereo, SpeakerArr::kMono}),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ProcessorProcess, ProcessBeforeSetupProcessingWorks)
 {
@@ -230,7 +355,8 @@ TEST (ProcessorProcess, ProcessBeforeSetupProcessingWorks)
 	block->fillInput (0.25f);
 	EXPECT_EQ (block->run (p.audio (), 64), kResultOk);
 	EXPECT_EQ (block->out (0)[63], 0.25f);
-	EXPECT_EQ (p.processor->inputScratch.size (), 64u);
+	// The scratch vectors are made at construction for hosts that announce no block size.
+	EXPECT_EQ (p.processor->inputScratch.size (), static_cast<std::size_t> (OrvikVelmoProcessor::kDefaultScratchSize));
 	EXPECT_TRUE (p.processor->scopeRing.empty ());
 	EXPECT_EQ (p.processor->scopeWrite, 0u);
 }
