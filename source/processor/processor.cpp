@@ -220,14 +220,7 @@ void OrvikVelmoProcessor::applyParameter (ParamID id, ParamValue value)
 {
 	if (id > kTightBassId)
 		return;
-	// Clamped before the cast, which for values in [0, 1] gives trunc (value * 40 + 0.5) exactly
-	// and keeps a NaN or an infinity from reaching it.
-	double step = value * kKnobSteps + 0.5;
-	if (!(step >= 0.0))
-		step = 0.0;
-	if (step > kKnobSteps)
-		step = kKnobSteps;
-	knobSteps[id].store (static_cast<int32> (step), std::memory_order_relaxed);
+	knobSteps[id].store (knobStep (value), std::memory_order_relaxed);
 }
 
 //------------------------------------------------------------------------
