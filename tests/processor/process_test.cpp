@@ -42,6 +42,7 @@ TEST (ProcessorProcess, OnlyTheLastPointOfAQueueCounts)
 
 struct StepCase
 {
+	const char* name;
 	ParamValue value;
 	std::int32_t step;
 };
@@ -66,15 +67,16 @@ TEST_P (ValueToStep, NearestStepHalvesUpwardClamped)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ValueToStep,
-                          ::testing::Values (StepCase {0.5, 20},     // 20.5 before truncation
-                                             StepCase {0.0125, 1},   // 1.0
-                                             StepCase {0.012, 0},    // 0.98
-                                             StepCase {1.0, 40},
-                                             StepCase {1.2, 40},     // 48.5, clamped
-                                             StepCase {-0.1, 0},     // -3.5 truncates to -3, clamped
-                                             StepCase {0.0, 0},
-                                             StepCase {0.3625, 15},  // 15.0: exactly on a step
-                                             StepCase {std::nan (""), 0}));  // a NaN from a broken host: step 0
+                          ::testing::Values (StepCase {"Half", 0.5, 20},              // 20.5 before truncation
+                                             StepCase {"OneStep", 0.0125, 1},         // 1.0
+                                             StepCase {"JustBelowOneStep", 0.012, 0}, // 0.98
+                                             StepCase {"Full", 1.0, 40},
+                                             StepCase {"AboveFull", 1.2, 40},         // 48.5, clamped
+                                             StepCase {"Negative", -0.1, 0},          // -3.5 truncates to -3, clamped
+                                             StepCase {"Zero", 0.0, 0},
+                                             StepCase {"ExactlyOnStep15", 0.3625, 15}, // 15.0
+                                             StepCase {"NotANumber", std::nan (""), 0}), // from a broken host
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ProcessorProcess, OtherIdsAreIgnoredAndTheEngineStillGetsTheSteps)
 {
