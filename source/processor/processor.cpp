@@ -82,7 +82,8 @@ inline float selectGreater (float a, float b, float ifGreater, float otherwise)
 // What one output sample counts for in both meters: its magnitude, at most +12 dBFS (the top of
 // "Output Peak"), and a NaN counts as that much too. A broken output then reads as an over and
 // the meters fall back from the top of their scales as after any loud sound, instead of
-// latching at NaN or infinity or taking minutes to come down from a float's largest value.
+// latching at NaN or infinity, or staying pinned for most of a minute after a float's largest
+// value.
 constexpr float kMeterCeiling = 4.0f;
 
 inline float meterMagnitude (float sample)

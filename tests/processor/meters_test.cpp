@@ -340,21 +340,6 @@ class MeterBurst : public ::testing::TestWithParam<BurstCase>
 {
 };
 
-// What a host shows for each meter: the value last written.
-struct ShownMeters
-{
-	float peak = -1.0f;
-	float lamp = -1.0f;
-
-	void take (HostBlock& block)
-	{
-		if (auto v = block.lastOutput (kOutputPeakId))
-			peak = static_cast<float> (*v);
-		if (auto v = block.lastOutput (kLampLevelId))
-			lamp = static_cast<float> (*v);
-	}
-};
-
 void fillTone (HostBlock& block, int32 n, int32 start)
 {
 	for (int32 i = 0; i < n; ++i)

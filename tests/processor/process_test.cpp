@@ -232,13 +232,11 @@ class OversizedBlock : public ::testing::TestWithParam<OversizeCase>
 {
 };
 
-// What one processor played, and what a host showed for its meters after each host call: the
-// values last written.
+// What one processor played, and what a host showed for its meters after each host call.
 struct Session
 {
 	std::vector<float> played[2];
-	float peak = -1.0f;
-	float lamp = -1.0f;
+	ShownMeters meters;
 	std::vector<float> shownPeak;
 	std::vector<float> shownLamp;
 
@@ -246,16 +244,13 @@ struct Session
 	{
 		for (int32 c = 0; c < block.outputChannels (); ++c)
 			played[c].insert (played[c].end (), block.out (c), block.out (c) + n);
-		if (auto v = block.lastOutput (kOutputPeakId))
-			peak = static_cast<float> (*v);
-		if (auto v = block.lastOutput (kLampLevelId))
-			lamp = static_cast<float> (*v);
+		meters.take (block);
 	}
 
 	void endCall ()
 	{
-		shownPeak.push_back (peak);
-		shownLamp.push_back (lamp);
+		shownPeak.push_back (meters.peak);
+		shownLamp.push_back (meters.lamp);
 	}
 };
 
