@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds the plug-in (Release) and installs it where VST3 hosts look.
+# Sets the machine up with what building the plug-in needs (no test tools), builds the plug-in
+# (Release) and installs it where VST3 hosts look.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-orvik_build_release OrvikVelmo
+orvik_setup build
+BUILD=$(orvik_release_dir)
+orvik_configure "$BUILD" -DCMAKE_BUILD_TYPE=Release "${ORVIK_WITHOUT_TESTS[@]}"
+cmake --build "$BUILD" --target OrvikVelmo -j"$JOBS"
 
 bundle="$BUILD/VST3/Release/OrvikVelmo.vst3"
 [[ -d $bundle ]] || { echo "install: no bundle at $bundle" >&2; exit 1; }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Prepares a Debian machine for building and testing OrvikVelmo:
-#   1. installs the Debian packages that the build and the tests need (only those missing);
+# Prepares a Debian machine for building OrvikVelmo, and for testing it:
+#   1. installs the Debian packages that are missing: with "build", those that building and
+#      installing the plug-in needs; with "test" (the default), those and the ones the tests need;
 #   2. provides the VST3 SDK source (Debian's vst3sdk source package, pinned), unpacked once into a
 #      cache outside the work tree and reused from there.
 # Prints the SDK root as its last line. VST3_SDK_ROOT=/path/to/your/sdk skips step 2.
+# Usage: bash scripts/setup.sh [build|test]
 set -euo pipefail
 
 SDK_PACKAGE=vst3sdk
@@ -14,7 +16,8 @@ CACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/orvikvelmo
 fail() { echo "setup: $*" >&2; exit 1; }
 note() { echo "setup: $*" >&2; }
 
-PACKAGES=(
+# What building the plug-in and installing it need.
+BUILD_PACKAGES=(
   build-essential cmake pkg-config dpkg-dev ca-certificates gpgv debian-archive-keyring
   libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
   libxcb1-dev libxcb-util-dev libxcb-cursor-dev libxcb-keysyms1-dev libxcb-xkb-dev
@@ -22,12 +25,22 @@ PACKAGES=(
   # The SDK's CMake always configures VSTGUI's standalone library, which requires these two,
   # although the plug-in never links it.
   libgtkmm-3.0-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-dev
-  xvfb x11-utils xauth
   # The fonts that the editor's UI description names (DejaVu Sans, Sans Condensed and Sans Mono).
   fonts-dejavu-core fonts-dejavu-extra
 )
+
+# What only the tests, the benchmarks and the fuzzers need, on top of the above.
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
+  xvfb x11-utils xauth
+)
+
+case ${1:-test} in
+  build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
+  test) PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) fail "unknown set '$1'; use build or test" ;;
+esac
 
 as_root() {
   if [[ $(id -u) == 0 ]]; then "$@"

@@ -12,14 +12,22 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 orvik_setup
 
 stage() { echo; echo "=== $* ==="; }
+# CTest marks a skipped test without saying why; the reason that the test printed is in its log.
+report_skips() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [[ -f $log ]] || return 0
+  awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3} /: Skipped$/{getline why; print "skipped: " name ": " why}' "$log"
+}
 has_stage() { [[ " $STAGES " == *" $1 "* ]]; }
 
 if has_stage release; then
   stage "Release build and tests"
-  B=${ORVIK_BUILD_DIR:-$ROOT/build}; mkdir -p "$B"
-  orvik_configure "$B" -DCMAKE_BUILD_TYPE=Release
+  B=$(orvik_release_dir); mkdir -p "$B"
+  # The tests on again, should install.sh have configured this tree without them.
+  orvik_configure "$B" -DCMAKE_BUILD_TYPE=Release "${ORVIK_WITH_TESTS[@]}"
   cmake --build "$B" -j"$JOBS"
   ctest --test-dir "$B" --output-on-failure -j"$JOBS"
+  report_skips "$B"
 fi
 
 if has_stage asan; then
@@ -30,6 +38,7 @@ if has_stage asan; then
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     ctest --test-dir "$B" --output-on-failure -j"$JOBS" -LE no_asan
+  report_skips "$B"
 fi
 
 if has_stage tsan; then

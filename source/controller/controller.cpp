@@ -97,19 +97,11 @@ tresult PLUGIN_API OrvikVelmoController::setComponentState (IBStream* state)
 		return kResultFalse;
 
 	IBStreamer streamer (state, kLittleEndian);
-	int32 count = 0;
-	if (!readStateHeader (streamer, count))
+	int32 positions[3] = {0, 0, 0};
+	if (!readStatePositions (streamer, positions))
 		return kResultFalse;
-
-	// A knob whose position is missing keeps its value: a short stream from an older or damaged
-	// project only restores what it holds.
 	for (ParamID id : {kSilkyHighsId, kFocusedMidsId, kTightBassId})
-	{
-		int32 p = 0;
-		if (!streamer.readInt32 (p))
-			continue;
-		setParamNormalized (id, restoredPosition (p, count) / static_cast<double> (kKnobSteps));
-	}
+		setParamNormalized (id, positions[id] / static_cast<double> (kKnobSteps));
 	return kResultOk;
 }
 

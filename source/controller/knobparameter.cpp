@@ -34,20 +34,8 @@ KnobParameter::~KnobParameter () = default;
 //------------------------------------------------------------------------
 void KnobParameter::toString (ParamValue valueNormalized, String128 string) const
 {
-	// Hosts may ask for any double here. Clamping first keeps NaN and huge values out of the
-	// float-to-int conversion and shows exactly what the step clamp below would show anyway.
-	ParamValue v = valueNormalized;
-	if (!(v >= 0.0))
-		v = 0.0;
-	else if (v > 1.0)
-		v = 1.0;
-
-	auto steps = static_cast<int32> (v * kKnobSteps + 0.5);
-	if (steps > kKnobSteps)
-		steps = kKnobSteps;
-	if (steps < 0)
-		steps = 0;
-
+	// The step that the processor plays for this value.
+	const int32 steps = knobStep (valueNormalized);
 	char text[32];
 	std::snprintf (text, sizeof (text), "%.2f", steps * 10.0 / 40.0);
 	UString (string, str16BufferSize (String128)).fromAscii (text);

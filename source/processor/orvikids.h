@@ -1,4 +1,5 @@
-// Class IDs and parameter tags shared by the processor, the controller, the factory and the editor.
+// Class IDs, parameter tags and the knob steps, shared by the processor, the controller, the
+// factory and the editor.
 #pragma once
 
 #include "pluginterfaces/base/funknown.h"
@@ -21,5 +22,18 @@ enum ParamIds : Steinberg::Vst::ParamID
 
 // Knob positions run 0..40; the normalised value of a control is steps / 40.
 constexpr int kKnobSteps = 40;
+
+// The knob step that a normalised value stands for, wherever one is turned into the other: the
+// nearest step, halves upward. Clamped before the cast, which for values in [0, 1] gives
+// trunc (value * 40 + 0.5) exactly and keeps a NaN (step 0) or an infinity from reaching it.
+inline Steinberg::int32 knobStep (double normalized)
+{
+	double step = normalized * kKnobSteps + 0.5;
+	if (!(step >= 0.0))
+		step = 0.0;
+	if (step > kKnobSteps)
+		step = kKnobSteps;
+	return static_cast<Steinberg::int32> (step);
+}
 
 } // namespace Dovren

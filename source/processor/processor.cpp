@@ -79,6 +79,19 @@ inline float selectGreater (float a, float b, float ifGreater, float otherwise)
 #endif
 }
 
+// What one output sample counts for in both meters: its magnitude, at most +12 dBFS (the top of
+// "Output Peak"), and a NaN counts as that much too. A broken output then reads as an over and
+// the meters fall back from the top of their scales as after any loud sound, instead of
+// latching at NaN or infinity, or staying pinned for most of a minute after a float's largest
+// value.
+constexpr float kMeterCeiling = 4.0f;
+
+inline float meterMagnitude (float sample)
+{
+	const float magnitude = std::fabs (sample);
+	return magnitude < kMeterCeiling ? magnitude : kMeterCeiling;
+}
+
 void writeMeter (IParameterChanges& changes, ParamID id, float value)
 {
 	int32 index = 0;
@@ -90,7 +103,11 @@ void writeMeter (IParameterChanges& changes, ParamID id, float value)
 
 //------------------------------------------------------------------------
 OrvikVelmoProcessor::OrvikVelmoProcessor ()
-: scopeExchange (static_cast<IAudioProcessor*> (this), &OrvikVelmoProcessor::configureScopeQueue)
+// Sized here already, so that even a host that processes before setupProcessing has scratch of
+// the default size and process never allocates.
+: inputScratch (kDefaultScratchSize, 0.0f)
+, outputScratch (kDefaultScratchSize, 0.0f)
+, scopeExchange (static_cast<IAudioProcessor*> (this), &OrvikVelmoProcessor::configureScopeQueue)
 {
 	setControllerClass (kControllerUID);
 }
@@ -204,14 +221,7 @@ void OrvikVelmoProcessor::applyParameter (ParamID id, ParamValue value)
 {
 	if (id > kTightBassId)
 		return;
-	// Clamped before the cast, which for values in [0, 1] gives trunc (value * 40 + 0.5) exactly
-	// and keeps a NaN or an infinity from reaching it.
-	double step = value * kKnobSteps + 0.5;
-	if (!(step >= 0.0))
-		step = 0.0;
-	if (step > kKnobSteps)
-		step = kKnobSteps;
-	knobSteps[id].store (static_cast<int32> (step), std::memory_order_relaxed);
+	knobSteps[id].store (knobStep (value), std::memory_order_relaxed);
 }
 
 //------------------------------------------------------------------------
@@ -252,26 +262,56 @@ tresult PLUGIN_API OrvikVelmoProcessor::process (ProcessData& data)
 	    !output.channelBuffers32)
 		return kResultOk;
 
-	if (n > static_cast<int32> (inputScratch.size ()))
+	// Channels beyond the second are neither read nor written.
+	const bool monoIn = input.numChannels < 2;
+	const bool monoOut = output.numChannels < 2;
+	const float* inL = input.channelBuffers32[0];
+	const float* inR = monoIn ? nullptr : input.channelBuffers32[1];
+	float* outL = output.channelBuffers32[0];
+	float* outR = monoOut ? nullptr : output.channelBuffers32[1];
+	if (!inL || !outL || (!monoIn && !inR) || (!monoOut && !outR))
+		return kResultOk;
+
+	// A host that hands more samples than it announced gets them in pieces of the announced size,
+	// exactly as if it had kept to it: nothing is regrown on this thread.
+	const auto piece = static_cast<int32> (inputScratch.size ());
+	for (int32 offset = 0; offset < n; offset += piece)
 	{
-		// Only a host that exceeds the block size it announced gets here.
-		inputScratch.assign (static_cast<size_t> (n), 0.0f);
-		outputScratch.assign (static_cast<size_t> (n), 0.0f);
+		processPiece (inL + offset, monoIn ? nullptr : inR + offset, outL + offset,
+		              monoOut ? nullptr : outR + offset, std::min (piece, n - offset));
 	}
 
-	const float* inL = input.channelBuffers32[0];
-	const float* inR = inL;
-	if (input.numChannels >= 2)
-		inR = input.channelBuffers32[1];
-	else if (inL)
+	if (auto* changes = data.outputParameterChanges)
+	{
+		const float peak = outputPeakValue (peakHold);
+		if (peak != lastOutputPeak)
+		{
+			writeMeter (*changes, kOutputPeakId, peak);
+			lastOutputPeak = peak;
+		}
+		const float lamp = lampLevelValue (outputMeanSquare);
+		if (lamp != lastLampLevel)
+		{
+			writeMeter (*changes, kLampLevelId, lamp);
+			lastLampLevel = lamp;
+		}
+	}
+	output.silenceFlags = 0;
+	return kResultOk;
+}
+
+//------------------------------------------------------------------------
+void OrvikVelmoProcessor::processPiece (const float* inL, const float* inR, float* outL, float* outR,
+                                        int32 n)
+{
+	if (!inR)
 	{
 		std::copy (inL, inL + n, inputScratch.begin ());
 		inR = inputScratch.data ();
 	}
-	float* outL = output.channelBuffers32[0];
-	float* outR = output.numChannels >= 2 ? output.channelBuffers32[1] : outputScratch.data ();
-	if (!inL || !inR || !outL || !outR)
-		return kResultOk;
+	const bool monoOut = !outR;
+	if (monoOut)
+		outR = outputScratch.data ();
 
 	engine.process (inL, inR, outL, outR, n);
 	pushScope (outL, outR, n);
@@ -282,15 +322,15 @@ tresult PLUGIN_API OrvikVelmoProcessor::process (ProcessData& data)
 	float held = peakHold;
 	for (int32 i = 0; i < n; ++i)
 	{
-		const float left = outL[i];
-		const float right = outR[i];
+		const float left = meterMagnitude (outL[i]);
+		const float right = meterMagnitude (outR[i]);
 		const double l = left;
 		const double r = right;
 		const double x = 0.5 * (l * l + r * r);
 		const double c = selectGreater (x, meanSquare, meterAttack, meterRelease);
 		meanSquare = meanSquare + c * (x - meanSquare);
 
-		const float p = std::max (std::fabs (left), std::fabs (right));
+		const float p = std::max (left, right);
 		held = selectGreater (p, held, p, held * 0.9995f);
 	}
 	if (meanSquare < 1e-12)
@@ -300,31 +340,13 @@ tresult PLUGIN_API OrvikVelmoProcessor::process (ProcessData& data)
 		held = 0.0f;
 	peakHold = held;
 
-	if (auto* changes = data.outputParameterChanges)
-	{
-		const float peak = outputPeakValue (held);
-		if (peak != lastOutputPeak)
-		{
-			writeMeter (*changes, kOutputPeakId, peak);
-			lastOutputPeak = peak;
-		}
-		const float lamp = lampLevelValue (meanSquare);
-		if (lamp != lastLampLevel)
-		{
-			writeMeter (*changes, kLampLevelId, lamp);
-			lastLampLevel = lamp;
-		}
-	}
-
 	// The scope and the meters above saw both channels; a mono output gets their average, which
 	// equals the scope's mono mix sample for sample.
-	if (output.numChannels == 1)
+	if (monoOut)
 	{
 		for (int32 i = 0; i < n; ++i)
 			outL[i] = (outputScratch[i] + outL[i]) * 0.5f;
 	}
-	output.silenceFlags = 0;
-	return kResultOk;
 }
 
 } // namespace Dovren

@@ -44,13 +44,17 @@ public:
 	void applyParameter (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
 	// Appends the mono mix of one processed block to the scope ring and sends a block when due.
 	void pushScope (const float* outL, const float* outR, std::int32_t n);
+	// Engine, scope and meter followers over at most the scratch size of samples; a null right
+	// channel is a mono bus, served by the scratch vectors.
+	void processPiece (const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
 
 	// Fills the scope queue's configuration: one ScopeBlock per block, six blocks in flight.
 	static bool configureScopeQueue (Steinberg::Vst::DataExchangeHandler::Config& config,
 	                                 const Steinberg::Vst::ProcessSetup& setup);
 
 	static constexpr std::int32_t kScopeRingSize = 16384; // a power of two: the ring wraps by mask
-	static constexpr std::int32_t kDefaultScratchSize = 4096; // when the host announces no maximum
+	// Until setupProcessing, and when the host announces no maximum block size.
+	static constexpr std::int32_t kDefaultScratchSize = 4096;
 
 	// The members are public so that tests and benchmarks can look inside; only the processor's own
 	// operations write them.

@@ -28,16 +28,9 @@ tresult PLUGIN_API OrvikVelmoProcessor::setState (IBStream* state)
 	if (!state)
 		return kResultFalse;
 	IBStreamer streamer (state, kLittleEndian);
-	int32 count = 0;
-	if (!readStateHeader (streamer, count))
-		return kResultFalse;
 	int32 positions[3] = {0, 0, 0};
-	for (auto& position : positions)
-	{
-		int32 stored = 0;
-		if (streamer.readInt32 (stored))
-			position = restoredPosition (stored, count);
-	}
+	if (!readStatePositions (streamer, positions))
+		return kResultFalse;
 	// Handed to the engine by the next process call, on the audio thread.
 	for (int32 i = 0; i < 3; ++i)
 		knobSteps[i].store (positions[i], std::memory_order_relaxed);

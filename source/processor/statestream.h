@@ -1,6 +1,6 @@
 // The processor's state stream, five little-endian int32 values: version, position count and the
 // three knob positions. The processor writes and reads it; the controller reads the same stream
-// to mirror the knobs, so both share these rules.
+// to mirror the knobs, so both read it with readStatePositions and end with the same knobs.
 #pragma once
 
 #include "processor/orvikids.h"
@@ -38,6 +38,23 @@ inline Steinberg::int32 restoredPosition (Steinberg::int32 position, Steinberg::
 	const Steinberg::int64 last = count - 1;
 	const Steinberg::int64 scaled = (static_cast<Steinberg::int64> (position) * kKnobSteps + last / 2) / last;
 	return static_cast<Steinberg::int32> (std::min<Steinberg::int64> (scaled, kKnobSteps));
+}
+
+// The three knob positions that a stream restores, as both components apply them. False when not
+// even the version can be read: then nothing applies. A stream that ends early (an older or
+// damaged project) restores 0 for each position that it lacks, on both sides alike, so that the
+// controller never shows a setting that the processor is not playing.
+inline bool readStatePositions (Steinberg::IBStreamer& streamer, Steinberg::int32 (&positions)[3])
+{
+	Steinberg::int32 count = 0;
+	if (!readStateHeader (streamer, count))
+		return false;
+	for (auto& position : positions)
+	{
+		Steinberg::int32 stored = 0;
+		position = streamer.readInt32 (stored) ? restoredPosition (stored, count) : 0;
+	}
+	return true;
 }
 
 } // namespace Dovren

@@ -120,11 +120,12 @@ const ComponentStateCase kComponentStateCases[] = {
     {"2 positions", int32Bytes ({1, 2, 0, 1, 1}), kResultOk, {0.0, 1.0, 1.0}},
     // (p * 40 + (N - 1) / 2) overflows 32 bits here: 1073741823 * 40 / 2147483646 = 20
     {"largest count", int32Bytes ({1, INT_MAX, INT_MAX - 1, 1073741823, INT_MAX}), kResultOk, {1.0, 0.5, 1.0}},
-    {"ends after the first knob", int32Bytes ({1, 41, 8}), kResultOk, {0.2, kUntouched, kUntouched}},
-    {"half a second knob", withTail (int32Bytes ({1, 41, 8}), 2), kResultOk, {0.2, kUntouched, kUntouched}},
-    {"version only: no count, no knobs", int32Bytes ({1}), kResultOk, {kUntouched, kUntouched, kUntouched}},
-    {"version and count only", int32Bytes ({1, 41}), kResultOk, {kUntouched, kUntouched, kUntouched}},
-    {"missing count", withTail (int32Bytes ({1}), 3), kResultOk, {kUntouched, kUntouched, kUntouched}},
+    // A missing position reads as 0, as the processor reads it.
+    {"ends after the first knob", int32Bytes ({1, 41, 8}), kResultOk, {0.2, 0.0, 0.0}},
+    {"half a second knob", withTail (int32Bytes ({1, 41, 8}), 2), kResultOk, {0.2, 0.0, 0.0}},
+    {"version only: no count, no knobs", int32Bytes ({1}), kResultOk, {0.0, 0.0, 0.0}},
+    {"version and count only", int32Bytes ({1, 41}), kResultOk, {0.0, 0.0, 0.0}},
+    {"missing count", withTail (int32Bytes ({1}), 3), kResultOk, {0.0, 0.0, 0.0}},
     {"empty stream", {}, kResultFalse, {kUntouched, kUntouched, kUntouched}},
     {"three bytes", {1, 0, 0}, kResultFalse, {kUntouched, kUntouched, kUntouched}},
     {"trailing bytes ignored", withTail (int32Bytes ({1, 41, 1, 2, 3}), 9), kResultOk, {1 / 40.0, 2 / 40.0, 3 / 40.0}},

@@ -4,6 +4,7 @@
 
 #include "controller/controller.h"
 #include "processor/scopeblock.h"
+#include "support/streams.h"
 
 #include "pluginterfaces/base/ibstream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -30,20 +31,6 @@ inline Steinberg::IPtr<Steinberg::ResizableMemoryIBStream> streamOfBytes (
 	}
 	stream->rewind ();
 	return stream;
-}
-
-// Little-endian int32 values, spelled out byte by byte so the layout does not depend on the
-// code under test.
-inline std::vector<std::uint8_t> int32Bytes (std::initializer_list<std::int32_t> values)
-{
-	std::vector<std::uint8_t> bytes;
-	for (std::int32_t v : values)
-	{
-		auto u = static_cast<std::uint32_t> (v);
-		for (int shift = 0; shift < 32; shift += 8)
-			bytes.push_back (static_cast<std::uint8_t> ((u >> shift) & 0xFF));
-	}
-	return bytes;
 }
 
 inline Steinberg::IPtr<Steinberg::ResizableMemoryIBStream> streamOfInts (

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <complex>
+#include <ostream>
+#include <string>
 
 namespace Dovren::test {
 namespace {
@@ -71,6 +73,18 @@ struct ResponseCase
     std::int32_t mids, bass;
 };
 
+// "At48000Mids40Bass40": the rate and the two knob steps.
+std::string describe(const ResponseCase& c)
+{
+    return "At" + std::to_string(static_cast<int>(c.fs)) + "Mids" + std::to_string(c.mids) + "Bass" +
+           std::to_string(c.bass);
+}
+
+void PrintTo(const ResponseCase& c, std::ostream* os)
+{
+    *os << describe(c);
+}
+
 class ToneChainResponse : public ::testing::TestWithParam<ResponseCase>
 {};
 
@@ -89,7 +103,8 @@ TEST_P(ToneChainResponse, MatchesPrototypeProduct)
 
 INSTANTIATE_TEST_SUITE_P(Settings, ToneChainResponse,
                          ::testing::Values(ResponseCase {48000, 40, 40}, ResponseCase {44100, 20, 7},
-                                           ResponseCase {96000, 0, 40}));
+                                           ResponseCase {96000, 0, 40}),
+                         [](const ::testing::TestParamInfo<ResponseCase>& info) { return describe(info.param); });
 
 // The treble shelf takes its corner from the search; its level at 16 kHz (the probe) is then
 // known without the engine: 12.5 dB of shelf times the dip's small share there.
@@ -124,6 +139,11 @@ struct Setting
     std::int32_t highs, mids, bass;
     std::int32_t block;
 };
+
+void PrintTo(const Setting& s, std::ostream* os)
+{
+    *os << s.name;
+}
 
 class FullChain : public ::testing::TestWithParam<Setting>
 {};

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <ostream>
+#include <string>
 
 namespace Dovren::test {
 namespace {
@@ -79,6 +81,19 @@ struct ResponseCase
     double fs, f0, q, gainDb;
 };
 
+// "LowShelf60HzAt48000Boost": the design, its frequency, the rate and the sign of its gain.
+std::string describe(const ResponseCase& c)
+{
+    const char* design = c.design == Design::LowShelf ? "LowShelf" : c.design == Design::HighShelf ? "HighShelf" : "Bell";
+    return design + std::to_string(static_cast<int>(c.f0)) + "HzAt" + std::to_string(static_cast<int>(c.fs)) +
+           (c.gainDb < 0 ? "Cut" : "Boost");
+}
+
+void PrintTo(const ResponseCase& c, std::ostream* os)
+{
+    *os << describe(c);
+}
+
 class SvfResponse : public ::testing::TestWithParam<ResponseCase>
 {};
 
@@ -99,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Designs, SvfResponse,
                                            ResponseCase {Design::HighShelf, 48000, 6000, 0.5, 16.25},
                                            ResponseCase {Design::HighShelf, 96000, 2000, 0.9, -9},
                                            ResponseCase {Design::Bell, 48000, 1000, 0.9, 10},
-                                           ResponseCase {Design::Bell, 44100, 3200, 1.6, -3.75}));
+                                           ResponseCase {Design::Bell, 44100, 3200, 1.6, -3.75}),
+                         [](const ::testing::TestParamInfo<ResponseCase>& info) { return describe(info.param); });
 
 TEST(SmoothedSvf, ZeroGainDesignsAreExactPassThrough)
 {

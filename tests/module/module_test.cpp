@@ -13,7 +13,9 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace Dovren::Test {
@@ -188,6 +190,67 @@ TEST_F (Module, ProcessesWithParameterChangesAndHandsItsStateToTheController)
 	EXPECT_EQ (pair.controller->getParamNormalized (kSilkyHighsId), 1.0);
 	EXPECT_EQ (pair.controller->getParamNormalized (kFocusedMidsId), 0.5);
 	EXPECT_EQ (pair.controller->getParamNormalized (kTightBassId), 0.25);
+}
+
+//------------------------------------------------------------------------
+struct SharedStateCase
+{
+	const char* name;
+	std::vector<std::uint8_t> stream;
+	tresult result;
+	std::int32_t steps[3]; // what both sides end with
+};
+
+std::vector<std::uint8_t> plusBytes (std::vector<std::uint8_t> bytes, std::size_t extra)
+{
+	bytes.resize (bytes.size () + extra, 0x5A);
+	return bytes;
+}
+
+// The host hands the processor's stream to both components; whatever it holds, the controller
+// must end up showing the knobs that the processor plays. Both start from a restored 10, 10, 10,
+// so that a knob left alone on one side would show.
+TEST_F (Module, ProcessorAndControllerEndWithTheSameKnobsFromAnyStream)
+{
+	const SharedStateCase cases[] = {
+	    {"full stream", int32Bytes ({1, 41, 4, 20, 40}), kResultOk, {4, 20, 40}},
+	    {"eleven positions", int32Bytes ({1, 11, 5, 10, 3}), kResultOk, {20, 40, 12}},
+	    {"out of range", int32Bytes ({1, 41, 57, -3, 40}), kResultOk, {40, 0, 40}},
+	    {"ends after the first knob", int32Bytes ({1, 41, 8}), kResultOk, {8, 0, 0}},
+	    {"ends inside the second knob", plusBytes (int32Bytes ({1, 41, 8}), 2), kResultOk, {8, 0, 0}},
+	    {"ends after two knobs", int32Bytes ({1, 41, 8, 30}), kResultOk, {8, 30, 0}},
+	    {"version and count only", int32Bytes ({1, 41}), kResultOk, {0, 0, 0}},
+	    {"version only", int32Bytes ({1}), kResultOk, {0, 0, 0}},
+	    {"torn count", plusBytes (int32Bytes ({1}), 3), kResultOk, {0, 0, 0}},
+	    {"torn version", {1, 0, 0}, kResultFalse, {10, 10, 10}},
+	    {"empty", {}, kResultFalse, {10, 10, 10}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		TestHost host;
+		PluginPair pair (host);
+		ASSERT_TRUE (pair.component && pair.controller);
+		ASSERT_EQ (pair.component->setState (int32Stream ({1, 41, 10, 10, 10})), kResultOk);
+		ASSERT_EQ (pair.controller->setComponentState (int32Stream ({1, 41, 10, 10, 10})), kResultOk);
+
+		EXPECT_EQ (pair.component->setState (byteStream (c.stream)), c.result);
+		EXPECT_EQ (pair.controller->setComponentState (byteStream (c.stream)), c.result);
+
+		// What the processor plays is what it writes back.
+		auto written = owned (new MemoryStream);
+		ASSERT_EQ (pair.component->getState (written), kResultOk);
+		const auto bytes = bytesOf (*written);
+		ASSERT_EQ (bytes.size (), 20u);
+		for (int k = 0; k < 3; ++k)
+		{
+			std::int32_t playing = 0;
+			std::memcpy (&playing, bytes.data () + 8 + 4 * k, 4);
+			EXPECT_EQ (playing, c.steps[k]) << "processor, knob " << k;
+			EXPECT_EQ (pair.controller->getParamNormalized (static_cast<ParamID> (k)), c.steps[k] / 40.0)
+			    << "controller, knob " << k;
+		}
+	}
 }
 
 //------------------------------------------------------------------------

@@ -1,6 +1,6 @@
-// The process call: parameter intake, channel layouts, the two meters and when they are written.
-// With all knobs at step 0 the engine passes its input through bit for bit, so the expected
-// outputs and meter values below follow from the input alone.
+// The process call: parameter intake, channel layouts and blocks of every length. With all knobs
+// at step 0 the engine passes its input through bit for bit, so the expected outputs below follow
+// from the input alone; the meters are in meters_test.cpp.
 #include "processorfixture.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,7 @@ TEST (ProcessorProcess, OnlyTheLastPointOfAQueueCounts)
 
 struct StepCase
 {
+	const char* name;
 	ParamValue value;
 	std::int32_t step;
 };
@@ -66,15 +67,16 @@ TEST_P (ValueToStep, NearestStepHalvesUpwardClamped)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ValueToStep,
-                          ::testing::Values (StepCase {0.5, 20},     // 20.5 before truncation
-                                             StepCase {0.0125, 1},   // 1.0
-                                             StepCase {0.012, 0},    // 0.98
-                                             StepCase {1.0, 40},
-                                             StepCase {1.2, 40},     // 48.5, clamped
-                                             StepCase {-0.1, 0},     // -3.5 truncates to -3, clamped
-                                             StepCase {0.0, 0},
-                                             StepCase {0.3625, 15},  // 15.0: exactly on a step
-                                             StepCase {std::nan (""), 0}));  // a NaN from a broken host: step 0
+                          ::testing::Values (StepCase {"Half", 0.5, 20},              // 20.5 before truncation
+                                             StepCase {"OneStep", 0.0125, 1},         // 1.0
+                                             StepCase {"JustBelowOneStep", 0.012, 0}, // 0.98
+                                             StepCase {"Full", 1.0, 40},
+                                             StepCase {"AboveFull", 1.2, 40},         // 48.5, clamped
+                                             StepCase {"Negative", -0.1, 0},          // -3.5 truncates to -3, clamped
+                                             StepCase {"Zero", 0.0, 0},
+                                             StepCase {"ExactlyOnStep15", 0.3625, 15}, // 15.0
+                                             StepCase {"NotANumber", std::nan (""), 0}), // from a broken host
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ProcessorProcess, OtherIdsAreIgnoredAndTheEngineStillGetsTheSteps)
 {
@@ -210,19 +212,137 @@ TEST (ProcessorProcess, ThreeOutputChannelsGetOnlyTheFirstTwoWritten)
 	EXPECT_EQ (outs[2], std::vector<float> (128, 9.0f));
 }
 
-TEST (ProcessorProcess, BlockLongerThanAnnouncedGrowsTheScratchAndIsProcessedInFull)
+// --- Blocks longer than announced --------------------------------------------------------
+
+struct OversizeCase
 {
-	DrivenProcessor p;
-	p.setup ({48000.0, 256, SpeakerArr::kMono, SpeakerArr::kMono});
-	p.activate ();
-	auto block = p.block (1000);
-	fillRamp (block->in (0), 1000, -0.9f, 0.0017f);
-	block->run (p.audio (), 1000);
-	EXPECT_EQ (p.processor->inputScratch.size (), 1000u);
-	EXPECT_EQ (p.processor->outputScratch.size (), 1000u);
-	for (int32 i = 0; i < 1000; ++i)
-		ASSERT_EQ (block->out (0)[i], block->in (0)[i]) << i;
+	const char* name;
+	int32 announced;
+	int32 hostBlock;
+	SpeakerArrangement input;
+	SpeakerArrangement output;
+};
+
+void PrintTo (const OversizeCase& c, std::ostream* os)
+{
+	*os << c.name;
 }
+
+class OversizedBlock : public ::testing::TestWithParam<OversizeCase>
+{
+};
+
+// What one processor played, and what a host showed for its meters after each host call.
+struct Session
+{
+	std::vector<float> played[2];
+	ShownMeters meters;
+	std::vector<float> shownPeak;
+	std::vector<float> shownLamp;
+
+	void take (HostBlock& block, int32 n)
+	{
+		for (int32 c = 0; c < block.outputChannels (); ++c)
+			played[c].insert (played[c].end (), block.out (c), block.out (c) + n);
+		meters.take (block);
+	}
+
+	void endCall ()
+	{
+		shownPeak.push_back (meters.peak);
+		shownLamp.push_back (meters.lamp);
+	}
+};
+
+// A host that hands blocks longer than it announced gets what the same audio gives in blocks of
+// the announced size: the same output, meters and scope blocks, without growing anything.
+TEST_P (OversizedBlock, IsProcessedInPiecesOfTheAnnouncedSize)
+{
+	const auto& c = GetParam ();
+	const ProcessorSetup setup {48000.0, c.announced, c.input, c.output};
+	DrivenProcessor oversized;
+	DrivenProcessor conforming;
+	auto big = oversized.start (setup, c.hostBlock);
+	auto small = conforming.start (setup, c.announced);
+
+	// Knobs up, so that where a block starts shows in the engine's gain glide and sub-blocks.
+	const ParamValue knobs[3] = {1.0, 0.5, 0.25};
+	std::mt19937 rng (5);
+	std::uniform_real_distribution<float> sample (-0.7f, 0.7f);
+	Session a;
+	Session b;
+	for (int k = 0; k < 3; ++k)
+	{
+		std::vector<float> in[2];
+		for (auto& channel : in)
+			for (int32 i = 0; i < c.hostBlock; ++i)
+				channel.push_back (sample (rng));
+		for (int32 ch = 0; ch < big->inputChannels (); ++ch)
+			std::copy (in[ch].begin (), in[ch].end (), big->in (ch));
+		if (k == 0)
+			for (ParamID id : {kSilkyHighsId, kFocusedMidsId, kTightBassId})
+				big->addInput (id, knobs[id]);
+		EXPECT_EQ (big->run (oversized.audio (), c.hostBlock), kResultOk);
+		a.take (*big, c.hostBlock);
+		a.endCall ();
+		oversized.host.sendMainThreadBlocks ();
+
+		for (int32 offset = 0; offset < c.hostBlock; offset += c.announced)
+		{
+			const int32 n = std::min (c.announced, c.hostBlock - offset);
+			for (int32 ch = 0; ch < small->inputChannels (); ++ch)
+				std::copy (in[ch].begin () + offset, in[ch].begin () + offset + n, small->in (ch));
+			if (k == 0 && offset == 0)
+				for (ParamID id : {kSilkyHighsId, kFocusedMidsId, kTightBassId})
+					small->addInput (id, knobs[id]);
+			small->run (conforming.audio (), n);
+			b.take (*small, n);
+		}
+		b.endCall ();
+		conforming.host.sendMainThreadBlocks ();
+	}
+
+	const auto& p = *oversized.processor;
+	const auto& q = *conforming.processor;
+	for (int32 ch = 0; ch < big->outputChannels (); ++ch)
+	{
+		ASSERT_EQ (a.played[ch].size (), b.played[ch].size ());
+		for (std::size_t i = 0; i < a.played[ch].size (); ++i)
+			ASSERT_EQ (a.played[ch][i], b.played[ch][i]) << "channel " << ch << " sample " << i;
+	}
+	EXPECT_EQ (p.outputMeanSquare, q.outputMeanSquare);
+	EXPECT_EQ (p.peakHold, q.peakHold);
+	EXPECT_EQ (a.shownPeak, b.shownPeak);
+	EXPECT_EQ (a.shownLamp, b.shownLamp);
+
+	const auto& sentA = oversized.collector->blocks;
+	const auto& sentB = conforming.collector->blocks;
+	ASSERT_FALSE (sentB.empty ());
+	ASSERT_EQ (sentA.size (), sentB.size ());
+	for (std::size_t k = 0; k < sentA.size (); ++k)
+	{
+		EXPECT_EQ (sentA[k].newSampleCount, sentB[k].newSampleCount) << "block " << k;
+		EXPECT_TRUE (std::equal (sentA[k].samples, sentA[k].samples + kScopeSamples, sentB[k].samples))
+		    << "block " << k;
+	}
+	EXPECT_EQ (p.scopeWrite, q.scopeWrite);
+	EXPECT_EQ (p.scopeCounter, q.scopeCounter);
+	// Nothing grew.
+	EXPECT_EQ (p.inputScratch.size (), static_cast<std::size_t> (c.announced));
+	EXPECT_EQ (p.outputScratch.size (), static_cast<std::size_t> (c.announced));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, OversizedBlock,
+    ::testing::Values (
+        OversizeCase {"StereoTwiceTheAnnounced", 256, 512, SpeakerArr::kStereo, SpeakerArr::kStereo},
+        // 100 is no multiple of the engine's 32-sample sub-blocks, 1000 none of 100's pieces but
+        // the last.
+        OversizeCase {"MonoInAndOutTenPieces", 100, 1000, SpeakerArr::kMono, SpeakerArr::kMono},
+        OversizeCase {"MonoOutUnevenTail", 96, 1001, SpeakerArr::kStereo, SpeakerArr::kMono},
+        OversizeCase {"MonoInOneSampleOver", 512, 513, SpeakerArr::kMono, SpeakerArr::kStereo},
+        OversizeCase {"AnnouncedOneSample", 1, 1000, SpeakerArr::kStereo, SpeakerArr::kMono}),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ProcessorProcess, ProcessBeforeSetupProcessingWorks)
 {
@@ -232,302 +352,10 @@ TEST (ProcessorProcess, ProcessBeforeSetupProcessingWorks)
 	block->fillInput (0.25f);
 	EXPECT_EQ (block->run (p.audio (), 64), kResultOk);
 	EXPECT_EQ (block->out (0)[63], 0.25f);
-	EXPECT_EQ (p.processor->inputScratch.size (), 64u);
+	// The scratch vectors are made at construction for hosts that announce no block size.
+	EXPECT_EQ (p.processor->inputScratch.size (), static_cast<std::size_t> (OrvikVelmoProcessor::kDefaultScratchSize));
 	EXPECT_TRUE (p.processor->scopeRing.empty ());
 	EXPECT_EQ (p.processor->scopeWrite, 0u);
-}
-
-// --- Meters ---------------------------------------------------------------------------------
-
-float expectedPeakValue (double peak)
-{
-	// -72 dBFS maps to 0 and +12 dBFS to 1.
-	const double v = (20.0 * std::log10 (peak) + 72.0) / 84.0;
-	return static_cast<float> (std::clamp (v, 0.0, 1.0));
-}
-
-struct PeakCase
-{
-	const char* name;
-	float peak;
-	float hold;
-	float value;
-};
-
-void PrintTo (const PeakCase& c, std::ostream* os)
-{
-	*os << c.name;
-}
-
-class OutputPeak : public ::testing::TestWithParam<PeakCase>
-{
-};
-
-TEST_P (OutputPeak, HeldPeakInDecibelsFromMinus72ToPlus12)
-{
-	DrivenProcessor p;
-	auto block = p.start ({48000.0, 64});
-	// The block's only non-zero sample is its last, so the held peak is that sample exactly.
-	block->fillInput (0.0f);
-	block->in (1)[63] = -GetParam ().peak;
-	block->run (p.audio (), 64);
-	EXPECT_EQ (p.processor->peakHold, GetParam ().hold);
-	const auto v = block->lastOutput (kOutputPeakId);
-	ASSERT_TRUE (v.has_value ());
-	EXPECT_EQ (static_cast<float> (*v), GetParam ().value);
-}
-
-INSTANTIATE_TEST_SUITE_P (
-    Table, OutputPeak,
-    ::testing::Values (PeakCase {"ZeroDbfs", 1.0f, 1.0f, static_cast<float> (6.0 / 7.0)},
-                       PeakCase {"SixDbOver", 2.0f, 2.0f, expectedPeakValue (2.0)},
-                       PeakCase {"MinusTwentyDb", 0.1f, 0.1f, expectedPeakValue (0.1f)},
-                       PeakCase {"OverTwelveDb", 8.0f, 8.0f, 1.0f},
-                       PeakCase {"BelowMinus72Db", 2.0e-4f, 2.0e-4f, 0.0f},
-                       PeakCase {"BelowTheHoldFloor", 5.0e-10f, 0.0f, 0.0f},
-                       PeakCase {"Silence", 0.0f, 0.0f, 0.0f}),
-    [] (const auto& info) { return std::string (info.param.name); });
-
-TEST (ProcessorMeters, PeakHoldDecaysByTheSameFactorEverySample)
-{
-	DrivenProcessor p;
-	auto block = p.start ({48000.0, 1001});
-	block->fillInput (0.0f);
-	block->in (0)[0] = 1.0f;
-	block->run (p.audio (), 1001);
-	// 1000 decays of 0.9995 after the peak, each rounded to float.
-	EXPECT_NEAR (p.processor->peakHold, std::pow (0.9995, 1000.0), 1e-4 * std::pow (0.9995, 1000.0));
-}
-
-TEST (ProcessorMeters, MeanSquareFollowerRisesIn10MsAndFallsIn300Ms)
-{
-	DrivenProcessor p;
-	auto block = p.start ({48000.0, 14400});
-	const float a = 0.5f;
-	const double x = 0.25;
-	block->fillInput (a);
-	// 10 ms: one time constant of the rising follower, which then stands at x (1 - 1/e).
-	block->run (p.audio (), 480);
-	EXPECT_NEAR (p.processor->outputMeanSquare, x * (1.0 - std::exp (-1.0)), 1e-9);
-	// Settle for a second (100 time constants), then 300 ms of silence: x / e.
-	for (int i = 0; i < 4; ++i)
-		block->run (p.audio (), 12000);
-	EXPECT_NEAR (p.processor->outputMeanSquare, x, 1e-12);
-	block->fillInput (0.0f);
-	block->run (p.audio (), 14400);
-	EXPECT_NEAR (p.processor->outputMeanSquare, x * std::exp (-1.0), 1e-9);
-}
-
-// The meters as the formulas state them, one sample at a time, with plain comparisons.
-struct PlainMeters
-{
-	double meanSquare = 0.0;
-	float held = 0.0f;
-
-	void run (const float* l, const float* r, int32 n, double attack, double release)
-	{
-		for (int32 i = 0; i < n; ++i)
-		{
-			const double x = 0.5 * (static_cast<double> (l[i]) * l[i] + static_cast<double> (r[i]) * r[i]);
-			const double c = x > meanSquare ? attack : release;
-			meanSquare = meanSquare + c * (x - meanSquare);
-		}
-		if (meanSquare < 1e-12)
-			meanSquare = 0.0;
-		for (int32 i = 0; i < n; ++i)
-		{
-			const float p = std::fabs (l[i]) < std::fabs (r[i]) ? std::fabs (r[i]) : std::fabs (l[i]);
-			if (p > held)
-				held = p;
-			else
-				held = held * 0.9995f;
-		}
-		if (held < 1e-9f)
-			held = 0.0f;
-	}
-};
-
-TEST (ProcessorMeters, MetersMatchAPlainEvaluationBitForBit)
-{
-	DrivenProcessor p;
-	auto block = p.start ({44100.0, 700});
-	std::mt19937 rng (11);
-	std::uniform_int_distribution<int32> length (1, 700);
-	std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
-	std::uniform_real_distribution<double> knob (0.0, 1.0);
-	PlainMeters plain;
-	for (int b = 0; b < 300; ++b)
-	{
-		const int32 n = length (rng);
-		// Loud, quiet and silent stretches, so that both follower coefficients and the hold's
-		// floor all come into play.
-		const float gain = b % 5 == 4 ? 0.0f : (b % 3 == 0 ? 1.0e-3f : 0.8f);
-		for (int32 i = 0; i < n; ++i)
-		{
-			block->in (0)[i] = gain * sample (rng);
-			block->in (1)[i] = gain * sample (rng);
-		}
-		if (b % 7 == 0)
-			block->addInput (static_cast<ParamID> (b % 3), knob (rng));
-		block->run (p.audio (), n);
-		plain.run (block->out (0), block->out (1), n, p.processor->meterAttack, p.processor->meterRelease);
-		ASSERT_EQ (p.processor->outputMeanSquare, plain.meanSquare) << "block " << b;
-		ASSERT_EQ (p.processor->peakHold, plain.held) << "block " << b;
-	}
-}
-
-TEST (ProcessorMeters, MeanSquareBelowTheFloorReadsZero)
-{
-	DrivenProcessor p;
-	auto block = p.start ({48000.0, 4800});
-	block->fillInput (1.0e-6f); // a mean square of 1e-12 and less on the way up
-	block->run (p.audio (), 4800);
-	EXPECT_EQ (p.processor->outputMeanSquare, 0.0);
-}
-
-struct LampCase
-{
-	const char* name;
-	double meanSquare;
-	float value;
-};
-
-void PrintTo (const LampCase& c, std::ostream* os)
-{
-	*os << c.name;
-}
-
-class LampLevel : public ::testing::TestWithParam<LampCase>
-{
-};
-
-TEST_P (LampLevel, MeanSquareInDecibelsFromMinus40ToMinus8InSteps)
-{
-	DrivenProcessor p;
-	auto block = p.start ({48000.0, 4800});
-	block->fillInput (static_cast<float> (std::sqrt (GetParam ().meanSquare)));
-	// A second of a constant level: the follower settles on its mean square.
-	float written = -1.0f;
-	for (int i = 0; i < 10; ++i)
-	{
-		block->run (p.audio (), 4800);
-		if (auto v = block->lastOutput (kLampLevelId))
-			written = static_cast<float> (*v);
-	}
-	EXPECT_EQ (written, GetParam ().value);
-}
-
-INSTANTIATE_TEST_SUITE_P (
-    Table, LampLevel,
-    ::testing::Values (LampCase {"Minus40Db", 1.0e-4, 0.0f},
-                       LampCase {"Minus20Db", 1.0e-2, 0.626f}, // 0.625 * 500 = 312.5 goes to 313
-                       LampCase {"Minus10Db", 1.0e-1, 0.938f}, // 468.75 goes to 469
-                       LampCase {"Minus3Db", 0.5, 1.0f},
-                       LampCase {"Minus60Db", 1.0e-6, 0.0f},
-                       LampCase {"Minus16Db", 0.025118864315095794, 0.75f}),
-    [] (const auto& info) { return std::string (info.param.name); });
-
-TEST (ProcessorMeters, EachMeterIsWrittenOnlyWhenItChangesOutputPeakFirst)
-{
-	DrivenProcessor p;
-	auto block = p.start ({48000.0, 256});
-	block->fillInput (0.0f);
-
-	// After activation the first block writes both, even at 0.
-	block->run (p.audio (), 256);
-	ASSERT_EQ (block->outputChanges.getParameterCount (), 2);
-	EXPECT_EQ (block->outputChanges.getParameterData (0)->getParameterId (), kOutputPeakId);
-	EXPECT_EQ (block->outputChanges.getParameterData (1)->getParameterId (), kLampLevelId);
-	EXPECT_EQ (block->outputPoints (kOutputPeakId), std::vector<ParamValue> {0.0});
-	EXPECT_EQ (block->outputPoints (kLampLevelId), std::vector<ParamValue> {0.0});
-
-	// Unchanged values are not sent again.
-	block->run (p.audio (), 256);
-	EXPECT_EQ (block->outputChanges.getParameterCount (), 0);
-
-	// Reactivation forgets what was written.
-	p.deactivate ();
-	p.activate ();
-	block->run (p.audio (), 256);
-	EXPECT_EQ (block->outputChanges.getParameterCount (), 2);
-}
-
-TEST (ProcessorMeters, SteadyLampLevelIsNotSentAgainWhileThePeakMoves)
-{
-	DrivenProcessor p;
-	auto block = p.start ({48000.0, 4800});
-	// -14.4 dB: "Lamp Level" 0.8, in the middle of its step of 1/500.
-	const float a = static_cast<float> (std::sqrt (std::pow (10.0, -1.44)));
-	block->fillInput (a);
-	std::vector<ParamValue> lamp;
-	for (int i = 0; i < 10; ++i)
-	{
-		block->run (p.audio (), 4800);
-		for (auto v : block->outputPoints (kLampLevelId))
-			lamp.push_back (v);
-	}
-	ASSERT_FALSE (lamp.empty ());
-	EXPECT_EQ (static_cast<float> (lamp.back ()), 0.8f);
-
-	// One louder sample raises the held peak; the block after it lets the peak decay. The mean
-	// square moves by less than half a step of the lamp in both.
-	block->in (0)[479] = 1.5f * a;
-	block->run (p.audio (), 480);
-	EXPECT_EQ (block->outputPoints (kOutputPeakId).size (), 1u);
-	EXPECT_EQ (block->outputPoints (kLampLevelId).size (), 0u);
-	block->in (0)[479] = a;
-	block->run (p.audio (), 480);
-	EXPECT_EQ (block->outputPoints (kOutputPeakId).size (), 1u);
-	EXPECT_EQ (block->outputPoints (kLampLevelId).size (), 0u);
-}
-
-TEST (ProcessorMeters, HostWithoutOutputChangesGetsNoMetersAndTheNextCompareAgainstTheLastSent)
-{
-	DrivenProcessor p;
-	auto block = p.start ({48000.0, 512});
-	block->fillInput (0.0f);
-	block->run (p.audio (), 512); // sends 0 and 0
-
-	block->fillInput (1.0f);
-	block->withOutputChanges = false;
-	block->run (p.audio (), 512);
-	EXPECT_EQ (p.processor->lastOutputPeak, 0.0f);
-	EXPECT_EQ (p.processor->lastLampLevel, 0.0f);
-
-	// The same loud block again: both meters differ from the zeros last sent, so both are sent,
-	// although they equal what the previous block measured.
-	block->withOutputChanges = true;
-	block->run (p.audio (), 512);
-	EXPECT_EQ (block->outputPoints (kOutputPeakId).size (), 1u);
-	EXPECT_EQ (block->outputPoints (kLampLevelId), std::vector<ParamValue> {1.0});
-}
-
-TEST (ProcessorMeters, HostQueueRefusedStillCountsAsWritten)
-{
-	// A host whose output changes have no room: addParameterData answers null.
-	struct FullChanges : IParameterChanges
-	{
-		int32 requests = 0;
-		int32 PLUGIN_API getParameterCount () override { return 0; }
-		IParamValueQueue* PLUGIN_API getParameterData (int32) override { return nullptr; }
-		IParamValueQueue* PLUGIN_API addParameterData (const ParamID&, int32& index) override
-		{
-			++requests;
-			index = 0;
-			return nullptr;
-		}
-		tresult PLUGIN_API queryInterface (const TUID, void**) override { return kNoInterface; }
-		uint32 PLUGIN_API addRef () override { return 1; }
-		uint32 PLUGIN_API release () override { return 1; }
-	} full;
-	DrivenProcessor p;
-	auto block = p.start ({48000.0, 64});
-	block->data.numSamples = 64;
-	block->data.outputParameterChanges = &full;
-	p.audio ().process (block->data);
-	EXPECT_EQ (full.requests, 2);
-	p.audio ().process (block->data);
-	EXPECT_EQ (full.requests, 2) << "the values were counted as written";
 }
 
 } // namespace

@@ -102,4 +102,19 @@ public:
 	bool active = false;
 };
 
+// What a host shows for each meter: the value last written, -1 before any.
+struct ShownMeters
+{
+	float peak = -1.0f;
+	float lamp = -1.0f;
+
+	void take (HostBlock& block)
+	{
+		if (auto v = block.lastOutput (kOutputPeakId))
+			peak = static_cast<float> (*v);
+		if (auto v = block.lastOutput (kLampLevelId))
+			lamp = static_cast<float> (*v);
+	}
+};
+
 } // namespace Dovren::Test

@@ -110,6 +110,30 @@ INSTANTIATE_TEST_SUITE_P (Roads, RealtimeProcess,
                                              RoadCase {"NoRoad", {false, false}, false}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// Blocks that need the scratch vectors (mono in, mono out), longer than any size prepared for.
+TEST (RealtimeProcess, BlocksLongerThanPreparedAllocateNothing)
+{
+	DrivenProcessor announced;
+	announced.setup ({48000.0, 256, SpeakerArr::kMono, SpeakerArr::kMono});
+	announced.activate ();
+	// Before any setupProcessing, with a block longer than the default size.
+	DrivenProcessor unprepared;
+	Vst::SpeakerArrangement mono = SpeakerArr::kMono;
+	unprepared.processor->setBusArrangements (&mono, 1, &mono, 1);
+	unprepared.activate ();
+	for (auto* p : {&announced, &unprepared})
+	{
+		const int32 n = p == &announced ? 1000 : OrvikVelmoProcessor::kDefaultScratchSize + 100;
+		auto block = p->block (n);
+		block->fillInput (0.1f);
+		block->addInput (kFocusedMidsId, 0.5);
+		RealtimeProbe probe;
+		block->run (p->audio (), n);
+		EXPECT_EQ (probe.counts ().allocations, 0u);
+		EXPECT_NE (block->out (0)[n - 1], 0.0f) << "the whole block was processed";
+	}
+}
+
 TEST (RealtimeProcess, AnAnnouncedBlockSizeOfZeroMeans4096)
 {
 	DrivenProcessor p;

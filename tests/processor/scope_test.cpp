@@ -237,6 +237,7 @@ TEST (ScopeSender, WithNoBlockFreeTheAttemptStillRestartsTheCount)
 
 struct MixCase
 {
+	const char* name;
 	float left;
 	float right;
 	float mono;
@@ -263,8 +264,10 @@ TEST_P (ScopeMix, RingHoldsTheMeanOfBothChannels)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ScopeMix,
-                          ::testing::Values (MixCase {1.0f, -1.0f, 0.0f}, MixCase {0.5f, 0.25f, 0.375f},
-                                             MixCase {-0.75f, -0.25f, -0.5f}));
+                          ::testing::Values (MixCase {"OppositeFullScale", 1.0f, -1.0f, 0.0f},
+                                             MixCase {"HalfAndQuarter", 0.5f, 0.25f, 0.375f},
+                                             MixCase {"BothNegative", -0.75f, -0.25f, -0.5f}),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ScopeSender, MonoOutputBusSendsWhatItPlays)
 {

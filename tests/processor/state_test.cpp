@@ -31,18 +31,6 @@ std::vector<std::uint8_t> stateBytes (DrivenProcessor& p)
 	return bytesOf (*stream);
 }
 
-std::vector<std::uint8_t> littleEndian (std::initializer_list<std::int32_t> values)
-{
-	std::vector<std::uint8_t> bytes;
-	for (auto v : values)
-	{
-		const auto u = static_cast<std::uint32_t> (v);
-		for (int shift = 0; shift < 32; shift += 8)
-			bytes.push_back (static_cast<std::uint8_t> (u >> shift));
-	}
-	return bytes;
-}
-
 TEST (ProcessorState, GetStateWritesVersionCountAndTheStepsLittleEndian)
 {
 	DrivenProcessor p;
@@ -88,7 +76,7 @@ TEST_P (SetState, ReadsAsFarAsItGoesClampsAndRescales)
 	EXPECT_EQ (processorSteps (p), c.steps);
 	// What the host reads back is what is now in force.
 	const auto& s = c.steps;
-	EXPECT_EQ (stateBytes (p), littleEndian ({1, 41, s[0], s[1], s[2]}));
+	EXPECT_EQ (stateBytes (p), int32Bytes ({1, 41, s[0], s[1], s[2]}));
 }
 
 constexpr std::int32_t kMaxInt = 2147483647;
@@ -96,21 +84,21 @@ constexpr std::int32_t kMaxInt = 2147483647;
 INSTANTIATE_TEST_SUITE_P (
     Table, SetState,
     ::testing::Values (
-        StateCase {"VersionIgnoredPositionsClamped", littleEndian ({7, 41, 5, 50, -3}), kResultOk, {5, 40, 0}},
-        StateCase {"ElevenPositions", littleEndian ({1, 11, 5, 3, 10}), kResultOk, {20, 12, 40}},
-        StateCase {"ElevenPositionsClampedFirst", littleEndian ({1, 11, 11, -1, 1}), kResultOk, {40, 0, 4}},
-        StateCase {"EightyOnePositionsHalvesUp", littleEndian ({1, 81, 1, 2, 3}), kResultOk, {1, 1, 2}},
-        StateCase {"TwoPositions", littleEndian ({1, 2, 0, 1, 5}), kResultOk, {0, 40, 40}},
-        StateCase {"CountZeroMeans41", littleEndian ({1, 0, 10, 20, 30}), kResultOk, {10, 20, 30}},
-        StateCase {"CountOneMeans41", littleEndian ({1, 1, 10, 20, 41}), kResultOk, {10, 20, 40}},
-        StateCase {"NegativeCountMeans41", littleEndian ({1, -5, 10, 20, 30}), kResultOk, {10, 20, 30}},
+        StateCase {"VersionIgnoredPositionsClamped", int32Bytes ({7, 41, 5, 50, -3}), kResultOk, {5, 40, 0}},
+        StateCase {"ElevenPositions", int32Bytes ({1, 11, 5, 3, 10}), kResultOk, {20, 12, 40}},
+        StateCase {"ElevenPositionsClampedFirst", int32Bytes ({1, 11, 11, -1, 1}), kResultOk, {40, 0, 4}},
+        StateCase {"EightyOnePositionsHalvesUp", int32Bytes ({1, 81, 1, 2, 3}), kResultOk, {1, 1, 2}},
+        StateCase {"TwoPositions", int32Bytes ({1, 2, 0, 1, 5}), kResultOk, {0, 40, 40}},
+        StateCase {"CountZeroMeans41", int32Bytes ({1, 0, 10, 20, 30}), kResultOk, {10, 20, 30}},
+        StateCase {"CountOneMeans41", int32Bytes ({1, 1, 10, 20, 41}), kResultOk, {10, 20, 40}},
+        StateCase {"NegativeCountMeans41", int32Bytes ({1, -5, 10, 20, 30}), kResultOk, {10, 20, 30}},
         // A count beyond what 32-bit arithmetic could rescale: half way is 20, the end 40.
-        StateCase {"LargestCount", littleEndian ({1, kMaxInt, kMaxInt / 2, kMaxInt - 1, 1 << 30}), kResultOk, {20, 40, 20}},
-        StateCase {"OnePositionMissing", littleEndian ({1, 41, 12, 13}), kResultOk, {12, 13, 0}},
-        StateCase {"OnlyVersionAndCount", littleEndian ({1, 41}), kResultOk, {0, 0, 0}},
-        StateCase {"OnlyVersion", littleEndian ({1}), kResultOk, {0, 0, 0}},
+        StateCase {"LargestCount", int32Bytes ({1, kMaxInt, kMaxInt / 2, kMaxInt - 1, 1 << 30}), kResultOk, {20, 40, 20}},
+        StateCase {"OnePositionMissing", int32Bytes ({1, 41, 12, 13}), kResultOk, {12, 13, 0}},
+        StateCase {"OnlyVersionAndCount", int32Bytes ({1, 41}), kResultOk, {0, 0, 0}},
+        StateCase {"OnlyVersion", int32Bytes ({1}), kResultOk, {0, 0, 0}},
         StateCase {"TornPosition", {1, 0, 0, 0, 41, 0, 0, 0, 9, 0, 0, 0, 3, 0}, kResultOk, {9, 0, 0}},
-        StateCase {"LongerStream", littleEndian ({1, 41, 1, 2, 3, 4, 5}), kResultOk, {1, 2, 3}},
+        StateCase {"LongerStream", int32Bytes ({1, 41, 1, 2, 3, 4, 5}), kResultOk, {1, 2, 3}},
         StateCase {"Empty", {}, kResultFalse, {7, 7, 7}},
         StateCase {"TornVersion", {1, 0}, kResultFalse, {7, 7, 7}}),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -1,4 +1,5 @@
-// Byte streams as a host hands them to getState and setState: the SDK's MemoryStream.
+// Byte streams as a host hands them to getState and setState (the SDK's MemoryStream), and the
+// bytes they hold.
 #pragma once
 
 #include "public.sdk/source/common/memorystream.h"
@@ -9,6 +10,20 @@
 #include <vector>
 
 namespace Dovren::Test {
+
+// Little-endian int32 values, spelled out byte by byte so the layout does not depend on the
+// code under test.
+inline std::vector<std::uint8_t> int32Bytes (std::initializer_list<std::int32_t> values)
+{
+	std::vector<std::uint8_t> bytes;
+	for (std::int32_t v : values)
+	{
+		auto u = static_cast<std::uint32_t> (v);
+		for (int shift = 0; shift < 32; shift += 8)
+			bytes.push_back (static_cast<std::uint8_t> ((u >> shift) & 0xFF));
+	}
+	return bytes;
+}
 
 // A stream holding the values as little-endian int32, positioned at its start.
 inline Steinberg::IPtr<Steinberg::MemoryStream> int32Stream (std::initializer_list<std::int32_t> values)

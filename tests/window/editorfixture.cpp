@@ -5,10 +5,12 @@
 #include "vstgui/uidescription/uiviewfactory.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 extern "C" bool ModuleEntry (void*);
@@ -43,6 +45,29 @@ struct ModuleEnvironment : ::testing::Environment
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment (new ModuleEnvironment);
 
+// The value of the attribute name="..." in one tag's text, or empty. Plain string search: the UI
+// description is ours and regular, and <regex> draws warnings from GCC's own headers in
+// sanitizer builds.
+std::string attribute (const std::string& tag, const std::string& name)
+{
+	const std::string key = name + "=\"";
+	for (auto at = tag.find (key); at != std::string::npos; at = tag.find (key, at + 1))
+	{
+		if (at == 0 || !std::isspace (static_cast<unsigned char> (tag[at - 1])))
+			continue;
+		const auto begin = at + key.size ();
+		const auto end = tag.find ('"', begin);
+		return end == std::string::npos ? std::string () : tag.substr (begin, end - begin);
+	}
+	return {};
+}
+
+bool isClassName (const std::string& name)
+{
+	return !name.empty () &&
+	       std::all_of (name.begin (), name.end (), [] (char c) { return std::isalpha (static_cast<unsigned char> (c)); });
+}
+
 DescribedTemplate readTemplate ()
 {
 	DescribedTemplate t;
@@ -56,18 +81,24 @@ DescribedTemplate readTemplate ()
 	if (begin == std::string::npos || end == std::string::npos)
 		return t;
 	const std::string body = xml.substr (begin, end - begin);
-	std::smatch m;
 	const std::string head = body.substr (0, body.find ('>'));
-	if (std::regex_search (head, m, std::regex (R"re(\bsize="(\d+),\s*(\d+)")re")))
+	int width = 0;
+	int height = 0;
+	if (std::sscanf (attribute (head, "size").c_str (), "%d ,%d", &width, &height) == 2)
 	{
-		t.width = std::stoi (m[1]);
-		t.height = std::stoi (m[2]);
+		t.width = width;
+		t.height = height;
 	}
-	if (std::regex_search (head, m, std::regex (R"re(\bclass="([A-Za-z]+)")re")))
-		++t.viewClasses[m[1]];
-	const std::regex view (R"re(<view\s[^>]*?\bclass="([A-Za-z]+)")re");
-	for (auto it = std::sregex_iterator (body.begin (), body.end (), view); it != std::sregex_iterator (); ++it)
-		++t.viewClasses[(*it)[1]];
+	if (const auto name = attribute (head, "class"); isClassName (name))
+		++t.viewClasses[name];
+	for (auto at = body.find ("<view", 1); at != std::string::npos; at = body.find ("<view", at + 1))
+	{
+		if (at + 5 >= body.size () || !std::isspace (static_cast<unsigned char> (body[at + 5])))
+			continue;
+		const std::string tag = body.substr (at, body.find ('>', at) - at);
+		if (const auto name = attribute (tag, "class"); isClassName (name))
+			++t.viewClasses[name];
+	}
 	return t;
 }
 
