@@ -5,7 +5,10 @@
 #   2. provides the VST3 SDK source (Debian's vst3sdk source package, pinned), unpacked once into a
 #      cache outside the work tree and reused from there.
 # Prints the SDK root as its last line. VST3_SDK_ROOT=/path/to/your/sdk skips step 2.
-# Usage: bash scripts/setup.sh [build|test]
+# Usage: bash scripts/setup.sh [build|test|windows]: the packages for building the plug-in only,
+# for the tests as well (the default), or also for the test command's Windows stage, which installs
+# the MinGW-w64 cross compiler and Wine on top and prints instead the root of its own copy of the
+# SDK with scripts/windows-sdk.patch applied, made once next to the SDK it copies.
 set -euo pipefail
 
 SDK_PACKAGE=vst3sdk
@@ -36,10 +39,18 @@ TEST_PACKAGES=(
   xvfb x11-utils xauth
 )
 
+# Only for the Windows stage of the test command: the cross compiler (posix threads: the SDK uses
+# std::thread), Wine to run what it builds, GoogleTest's sources to build with it, and patch.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 googletest patch
+)
+
+WINDOWS=
 case ${1:-test} in
   build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
   test) PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-  *) fail "unknown set '$1'; use build or test" ;;
+  windows) PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"); WINDOWS=1 ;;
+  *) fail "unknown set '$1'; use build, test or windows" ;;
 esac
 
 as_root() {
@@ -102,10 +113,31 @@ fetch_sdk() {
   echo "$dest"
 }
 
+# windows_sdk SDK_ROOT: prints the root of the patched copy for the MinGW-w64 build, remade when
+# the patch or the SDK it comes from changes. The SDK itself is only read.
+windows_sdk() {
+  local src=$1 patch_file; patch_file=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/windows-sdk.patch
+  local dest=$CACHE_DIR/$(basename "$src")-win
+  local stamp; stamp="$src $(sha256sum <"$patch_file" | cut -d' ' -f1)"
+  if [[ -f $dest/.complete && $(cat "$dest/.complete") == "$stamp" ]]; then echo "$dest"; return 0; fi
+  mkdir -p "$CACHE_DIR" || fail "cannot create $CACHE_DIR"
+  local work; work=$(mktemp -d "$CACHE_DIR/.windows.XXXXXX")
+  trap 'rm -rf "$work"' RETURN
+  note "making the Windows build's copy of the SDK in $dest"
+  cp -a "$src/." "$work/sdk" && rm -f "$work/sdk/.complete" || fail "cannot copy $src"
+  patch -d "$work/sdk" -p1 --forward --batch --no-backup-if-mismatch <"$patch_file" >"$work/log" 2>&1 \
+    || fail "scripts/windows-sdk.patch does not apply to $src: $(tail -n3 "$work/log")"
+  echo "$stamp" > "$work/sdk/.complete"
+  rm -rf "$dest"
+  mv "$work/sdk" "$dest" || fail "cannot move the SDK copy into $dest"
+  echo "$dest"
+}
+
 install_packages
 if [[ -n ${VST3_SDK_ROOT:-} ]]; then
   [[ -f $VST3_SDK_ROOT/CMakeLists.txt && -d $VST3_SDK_ROOT/vstgui4 ]] || fail "VST3_SDK_ROOT=$VST3_SDK_ROOT is not a full VST3 SDK checkout"
-  echo "$VST3_SDK_ROOT"
+  sdk=$VST3_SDK_ROOT
 else
-  fetch_sdk
+  sdk=$(fetch_sdk)
 fi
+if [[ -n $WINDOWS ]]; then windows_sdk "$sdk"; else echo "$sdk"; fi

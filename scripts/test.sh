@@ -3,11 +3,14 @@
 #   1. the Release build: unit, component, module, validator and editor-window tests;
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the processor's thread hand-over test built with ThreadSanitizer;
-#   4. the fuzz targets (libFuzzer, clang), each for a bounded time.
-# ORVIK_TEST_STAGES="release asan tsan fuzz" picks stages; FUZZ_SECONDS sets the fuzzing time.
+#   4. the fuzz targets (libFuzzer, clang), each for a bounded time;
+#   5. the Windows x64 build, cross-built with MinGW-w64, with its tests and the SDK's validator
+#      run under Wine.
+# ORVIK_TEST_STAGES="release asan tsan fuzz windows" picks stages; FUZZ_SECONDS sets the fuzzing
+# time.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-STAGES=${ORVIK_TEST_STAGES:-release asan tsan fuzz}
+STAGES=${ORVIK_TEST_STAGES:-release asan tsan fuzz windows}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 orvik_setup
 
@@ -64,5 +67,19 @@ if has_stage fuzz; then
     rm -rf "$corpus"
   done
 fi
+if has_stage windows; then
+  stage "Windows x64 build (MinGW-w64) with its tests and the validator under Wine"
+  # Setup's own copy of the SDK with the Windows build's patch; the build tree keeps its own Wine
+  # prefix, made on first use, and no display is needed.
+  WINDOWS_SDK=$(bash "$ROOT/scripts/setup.sh" windows | tail -n1)
+  B=$ROOT/build-windows; mkdir -p "$B"
+  (SDK_ROOT=$WINDOWS_SDK
+   orvik_configure "$B" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+     -DCMAKE_BUILD_TYPE=Release -DORVIK_BUILD_BENCHMARKS=OFF)
+  cmake --build "$B" -j"$JOBS"
+  ctest --test-dir "$B" --output-on-failure -j"$JOBS"
+  report_skips "$B"
+fi
+
 echo
 echo "All test stages passed: $STAGES"

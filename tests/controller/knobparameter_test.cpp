@@ -102,13 +102,37 @@ TEST (KnobParameterParsing, ReadsDisplayUnitsOntoTheFortySteps)
 	}
 }
 
+TEST (KnobParameterParsing, IgnoresTextBeyondAsciiAfterTheNumber)
+{
+	InitialisedController c;
+	struct Case
+	{
+		std::vector<TChar> text;
+		ParamValue parsed;
+	};
+	Case cases[] = {
+	    {{'5', ' ', 0x00B5, 's', 0}, 0.5},            // "5 µs"
+	    {{'7', '.', '5', 0xD83D, 0xDE00, 0}, 0.75},   // an emoji, a surrogate pair, after the number
+	};
+	for (auto& tc : cases)
+	{
+		ParamValue v = -1.0;
+		EXPECT_EQ (c->getParamValueByString (kFocusedMidsId, tc.text.data (), v), kResultTrue);
+		EXPECT_DOUBLE_EQ (v, tc.parsed);
+	}
+}
+
 TEST (KnobParameterParsing, RejectsTextWithoutANumberAndLeavesTheValueAlone)
 {
 	InitialisedController c;
 	std::vector<std::vector<TChar>> texts = {utf16 ("abc"), utf16 (""), utf16 ("dB 5"),
 	                                         utf16 ("   ")};
-	// A lone surrogate cannot be converted to UTF-8; the SDK's converter throws on it.
+	// A lone surrogate cannot be converted to UTF-8, wherever it stands.
 	texts.push_back ({0xD800, '5', 0});
+	texts.push_back ({'5', 0xDC00, 0});
+	// Beyond ASCII nothing is white space or part of a number: a no-break space, an emoji.
+	texts.push_back ({0x00A0, '5', 0});
+	texts.push_back ({0xD83D, 0xDE00, '5', 0});
 	for (auto& text : texts)
 	{
 		ParamValue v = 0.625;

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -92,8 +90,10 @@ TEST_F (Module, FactoryRegistersProcessorThenController)
 
 TEST_F (Module, ClassIdsReadAsTheirFourWords)
 {
-	EXPECT_EQ (expectedProcessorUID ().toString (false), "4B9E2D71A6034C589E17F3B25C80D64A");
-	EXPECT_EQ (expectedControllerUID ().toString (false), "D3527A0E61BF4E938A2C05F73E94B1C6");
+	// In the platform's own notation: the bytes as they are on Linux, read as a COM GUID on
+	// Windows, whose FUID keeps its words in that layout. Either way the four words read in order.
+	EXPECT_EQ (expectedProcessorUID ().toString (), "4B9E2D71A6034C589E17F3B25C80D64A");
+	EXPECT_EQ (expectedControllerUID ().toString (), "D3527A0E61BF4E938A2C05F73E94B1C6");
 	EXPECT_EQ (VST3::UID::fromTUID (kProcessorUID.toTUID ()), expectedProcessorUID ());
 	EXPECT_EQ (VST3::UID::fromTUID (kControllerUID.toTUID ()), expectedControllerUID ());
 }
@@ -118,10 +118,9 @@ TEST_F (Module, CreatesOnlyItsOwnClasses)
 
 TEST_F (Module, EveryFactoryCallGivesTheSameFactory)
 {
-	void* handle = dlopen (bundleSharedObject ().c_str (), RTLD_NOW | RTLD_NOLOAD);
-	ASSERT_NE (handle, nullptr) << dlerror ();
-	auto getFactory = reinterpret_cast<GetFactoryProc> (dlsym (handle, "GetPluginFactory"));
-	ASSERT_NE (getFactory, nullptr);
+	std::string error;
+	auto getFactory = loadedFactoryEntry (error);
+	ASSERT_NE (getFactory, nullptr) << error;
 
 	IPluginFactory* first = getFactory ();
 	const uint32 refsAfterFirst = first->addRef () - 1;
@@ -133,7 +132,6 @@ TEST_F (Module, EveryFactoryCallGivesTheSameFactory)
 	second->release ();
 	second->release ();
 	first->release ();
-	dlclose (handle);
 }
 
 TEST_F (Module, ProcessorNamesTheControllerClass)
@@ -326,10 +324,16 @@ TEST_P (ScopeRoads, ControllerReceivesTheProcessedMonoMix)
 
 INSTANTIATE_TEST_SUITE_P (
     EveryHost, ScopeRoads,
-    ::testing::Values (Road {"DataExchangeApi", {true, false}, true, true},
+    ::testing::Values (Road {"DataExchangeApi", {true, false}, true, true}
+// The message road's timer runs on the host's run loop on Linux; on Windows it is a system timer
+// that needs a message loop, which these tests do not run.
+#if SMTG_OS_LINUX
+                       ,
                        Road {"MessagesOnTheRunLoop", {false, true}, true, false},
                        Road {"ApiAndRunLoop", {true, true}, true, true},
-                       Road {"Neither", {false, false}, false, false}),
+                       Road {"Neither", {false, false}, false, false}
+#endif
+                       ),
     [] (const ::testing::TestParamInfo<Road>& info) { return std::string (info.param.name); });
 
 //------------------------------------------------------------------------
@@ -340,7 +344,7 @@ TEST_F (Module, ControllerOpensItsEditorFromTheBundle)
 	ASSERT_TRUE (pair.controller);
 	IPtr<IPlugView> view = owned (pair.controller->createView ("editor"));
 	ASSERT_TRUE (view);
-	EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+	EXPECT_EQ (view->isPlatformTypeSupported (editorPlatformType ()), kResultTrue);
 	ViewRect size {};
 	EXPECT_EQ (view->getSize (&size), kResultOk);
 	// The UI description was found in the bundle's resources: its template gives the size.

@@ -1,8 +1,15 @@
 #include "modulefixture.h"
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace Dovren::Test {
 
@@ -23,7 +30,7 @@ LoadedBundle& bundle ()
 	return loaded;
 }
 
-// Loads the bundle before the first test and unloads it (ModuleExit, dlclose) after the last, as
+// Loads the bundle before the first test and unloads it (the module's exit call) after the last, as
 // a host does at start and shut-down.
 struct BundleEnvironment : ::testing::Environment
 {
@@ -41,10 +48,40 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment (new Bundle
 VST3::Hosting::Module::Ptr loadedModule () { return bundle ().module; }
 const std::string& moduleLoadError () { return bundle ().error; }
 
-std::string bundleSharedObject ()
+#if defined(_WIN32)
+GetFactoryProc loadedFactoryEntry (std::string& error)
 {
-	return std::string (ORVIK_BUNDLE_PATH) + "/Contents/x86_64-linux/OrvikVelmo.so";
+	// The bundle path is the build's own, written with forward slashes: the loader takes them.
+	const std::string path = std::string (ORVIK_BUNDLE_PATH) + "/Contents/x86_64-win/OrvikVelmo.vst3";
+	HMODULE handle = GetModuleHandleA (path.c_str ());
+	if (!handle)
+	{
+		error = path + " is not loaded (error " + std::to_string (GetLastError ()) + ")";
+		return nullptr;
+	}
+	return reinterpret_cast<GetFactoryProc> (
+	    reinterpret_cast<void*> (GetProcAddress (handle, "GetPluginFactory")));
 }
+
+FIDString editorPlatformType () { return kPlatformTypeHWND; }
+#else
+GetFactoryProc loadedFactoryEntry (std::string& error)
+{
+	const std::string path = std::string (ORVIK_BUNDLE_PATH) + "/Contents/x86_64-linux/OrvikVelmo.so";
+	void* handle = dlopen (path.c_str (), RTLD_NOW | RTLD_NOLOAD);
+	if (!handle)
+	{
+		error = dlerror ();
+		return nullptr;
+	}
+	auto entry = reinterpret_cast<GetFactoryProc> (dlsym (handle, "GetPluginFactory"));
+	// Only a second reference: the fixture's own keeps the module loaded.
+	dlclose (handle);
+	return entry;
+}
+
+FIDString editorPlatformType () { return kPlatformTypeX11EmbedWindowID; }
+#endif
 
 const VST3::UID& expectedProcessorUID ()
 {

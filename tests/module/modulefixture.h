@@ -1,5 +1,5 @@
 // The built bundle, loaded once per test program through the SDK's hosting Module exactly as a
-// host loads it (dlopen, ModuleEntry, GetPluginFactory), and a plug-in instance pair made from its
+// host loads it (dlopen and ModuleEntry, or LoadLibrary and InitDll; then GetPluginFactory), and a plug-in instance pair made from its
 // factory: processor and controller initialised with a test host and connected through the SDK's
 // connection proxies.
 #pragma once
@@ -9,6 +9,7 @@
 #include "support/testhost.h"
 
 #include "pluginterfaces/base/funknownimpl.h"
+#include "pluginterfaces/base/ipluginbase.h"
 #include "public.sdk/source/vst/hosting/connectionproxy.h"
 #include "public.sdk/source/vst/hosting/module.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -23,8 +24,11 @@ namespace Dovren::Test {
 // The loaded bundle; null (with the loader's message) when it could not be loaded.
 VST3::Hosting::Module::Ptr loadedModule ();
 const std::string& moduleLoadError ();
-// The bundle's shared object, for looking at its exports directly.
-std::string bundleSharedObject ();
+// The bundle's GetPluginFactory, looked up in its shared object through the system's loader
+// (not the SDK's hosting code) while the fixture keeps it loaded; null with the loader's message.
+GetFactoryProc loadedFactoryEntry (std::string& error);
+// The window type that the editor is made for on this platform.
+Steinberg::FIDString editorPlatformType ();
 
 // The class IDs spelled out from their four words, apart from the shared header.
 const VST3::UID& expectedProcessorUID ();

@@ -66,6 +66,9 @@ TEST (ScopeRoads, HostDataExchangeApiDeliversTheBlocks)
 	EXPECT_EQ (p.collector->closed, std::vector<DataExchangeUserContextID> {kScopeContextId});
 }
 
+// The message road's timer is the SDK's: on Linux it runs on the run loop that the host offers,
+// which the test host fires; on Windows it is a system timer that needs a message loop.
+#if SMTG_OS_LINUX
 TEST (ScopeRoads, HostApiIsPreferredWhenTheRunLoopIsOfferedToo)
 {
 	DrivenProcessor p ({true, true});
@@ -157,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P (Table, NoRoad,
                           ::testing::Values (NoRoadCase {"PlainHost", false},
                                              NoRoadCase {"RunLoopOnlyInTheHostContext", true}),
                           [] (const auto& info) { return std::string (info.param.name); });
+#endif
 
 } // namespace
 } // namespace Dovren::Test

@@ -28,11 +28,13 @@ tresult PLUGIN_API TestHost::queryInterface (const TUID iid, void** obj)
 		if (auto* support = getPlugInterfaceSupport ())
 			return support->queryInterface (iid, obj);
 	}
+#if SMTG_OS_LINUX
 	if (features.runLoop && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
 	{
 		*obj = static_cast<Linux::IRunLoop*> (this);
 		return kResultOk;
 	}
+#endif
 	if (exchange && FUnknownPrivate::iidEqual (iid, IDataExchangeHandler::iid))
 	{
 		auto* handler = exchange->getInterface ();
@@ -43,6 +45,7 @@ tresult PLUGIN_API TestHost::queryInterface (const TUID iid, void** obj)
 	return HostApplication::queryInterface (iid, obj);
 }
 
+#if SMTG_OS_LINUX
 //------------------------------------------------------------------------
 tresult PLUGIN_API TestHost::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor)
 {
@@ -101,6 +104,22 @@ int TestHost::fireTimers ()
 	}
 	return fired;
 }
+
+std::size_t TestHost::timerCount () const
+{
+	return timers.size ();
+}
+#else
+int TestHost::fireTimers ()
+{
+	return 0;
+}
+
+std::size_t TestHost::timerCount () const
+{
+	return 0;
+}
+#endif
 
 //------------------------------------------------------------------------
 void TestHost::setDataExchangeReceiver (FUnknown* object)

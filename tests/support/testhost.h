@@ -6,8 +6,9 @@
 //   - optionally the host's data-exchange API, IDataExchangeHandler, served by the SDK's
 //     HostDataExchangeHandler; its queues deliver to the receiver set with
 //     setDataExchangeReceiver when the test calls sendMainThreadBlocks;
-//   - optionally Linux::IRunLoop, whose timers run only when the test calls fireTimers. Hand the
-//     host to a factory (ScopedFactoryContext) so that the SDK's Timer can use it.
+//   - optionally, on Linux, Linux::IRunLoop, whose timers run only when the test calls fireTimers.
+//     Hand the host to a factory (ScopedFactoryContext) so that the SDK's Timer can use it. The
+//     interface exists only there: elsewhere the host has no timers.
 // A TestHost is not reference counted: the test owns it and keeps it alive while any component
 // holds it. Everything but blocksReadyToSend is for the thread that created the host (the test's
 // main thread); the host's isMainThread answers for that thread.
@@ -31,11 +32,13 @@ namespace Dovren::Test {
 struct HostFeatures
 {
 	bool dataExchange = false; // answers IDataExchangeHandler
-	bool runLoop = false;      // answers Linux::IRunLoop
+	bool runLoop = false;      // answers Linux::IRunLoop (on Linux)
 };
 
 class TestHost : public Steinberg::Vst::HostApplication,
+#if SMTG_OS_LINUX
                  public Steinberg::Linux::IRunLoop,
+#endif
                  private Steinberg::Vst::IDataExchangeHandlerHost
 {
 public:
@@ -52,6 +55,7 @@ public:
 	Steinberg::uint32 PLUGIN_API addRef () override { return 1; }
 	Steinberg::uint32 PLUGIN_API release () override { return 1; }
 
+#if SMTG_OS_LINUX
 	// Linux::IRunLoop: timers and event handlers are only recorded -------------------------------
 	Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
 	                                                    Steinberg::Linux::FileDescriptor fd) override;
@@ -60,12 +64,14 @@ public:
 	                                             Steinberg::Linux::TimerInterval milliseconds) override;
 	Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
 
-	// Calls every timer registered now once, as if each had expired. Returns how many ran.
-	int fireTimers ();
-	std::size_t timerCount () const { return timers.size (); }
 	std::size_t eventHandlerCount () const { return eventHandlers.size (); }
 	// The interval of the last timer registered, 0 before any.
 	Steinberg::Linux::TimerInterval lastTimerInterval () const { return lastInterval; }
+#endif
+
+	// Calls every timer registered now once, as if each had expired. Returns how many ran.
+	int fireTimers ();
+	std::size_t timerCount () const;
 
 	// Data exchange ------------------------------------------------------------------------------
 	// The receiver of every queue opened from now on (usually the edit controller); any object
@@ -102,15 +108,17 @@ private:
 	                    Steinberg::Vst::DataExchangeQueueID queueID, bool dispatchOnMainThread) override;
 	void newBlockReadyToBeSend (Steinberg::Vst::DataExchangeQueueID queueID) override;
 
+	const std::thread::id mainThread;
+#if SMTG_OS_LINUX
 	struct Timer
 	{
 		Steinberg::IPtr<Steinberg::Linux::ITimerHandler> handler;
 		Steinberg::Linux::TimerInterval interval;
 	};
-	const std::thread::id mainThread;
 	std::vector<Timer> timers;
 	std::vector<Steinberg::IPtr<Steinberg::Linux::IEventHandler>> eventHandlers;
 	Steinberg::Linux::TimerInterval lastInterval = 0;
+#endif
 	std::unique_ptr<Steinberg::Vst::HostDataExchangeHandler> exchange;
 	Steinberg::IPtr<Steinberg::Vst::IDataExchangeReceiver> receiver;
 	QueueRequest lastRequest;
