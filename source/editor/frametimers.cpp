@@ -108,7 +108,7 @@ private:
 
 void serveAllBy (Linux::IRunLoop* runLoop)
 {
-	// A host's run loop may call nothing back here, but a copy keeps the walk safe if it did.
+	// Over a copy: a timer whose last reference the run loop held leaves the list as it moves.
 	const auto timers = registry ().running;
 	for (auto* timer : timers)
 		timer->serveBy (runLoop);
@@ -144,7 +144,7 @@ void withdrawRunLoop (const void* editor)
 {
 	auto& r = registry ();
 	Linux::IRunLoop* before = r.serving ();
-	// Held until the timers have moved off it, for a host that hands out a run loop per frame.
+	// Kept alive for the comparison below: the lender's reference may have been the last one.
 	IPtr<Linux::IRunLoop> keep = before;
 	r.lenders.erase (std::remove_if (r.lenders.begin (), r.lenders.end (),
 	                                 [&] (const Lender& l) { return l.editor == editor; }),

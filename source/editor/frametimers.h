@@ -37,8 +37,9 @@ Steinberg::Timer* create (Steinberg::ITimerCallback* callback, Steinberg::uint32
 void lendRunLoop (const void* editor, Steinberg::Linux::IRunLoop* runLoop);
 void withdrawRunLoop (const void* editor);
 
-// When the module is left: no run loop is kept, and the stopped timers that nobody released are
-// freed (the data-exchange handler never gives up the reference that it gets from create).
+// When the module is left, after the host has released every component: no run loop is kept, and
+// the stopped timers that nobody released are freed (the data-exchange handler never gives up
+// the reference that it gets from create, so each activation would otherwise leave one behind).
 void leaveModule ();
 
 } // namespace Dovren::FrameTimers

@@ -190,7 +190,8 @@ TEST_F (EditorWindowTest, FrameRunLoopRoadSurvivesReactivationReopeningAndClosin
 // A host unloads the module after an editor was open on this road, then loads it again.
 TEST_F (EditorWindowTest, FrameRunLoopRoadWorksAgainAfterTheModuleWasLeft)
 {
-	{
+	// An instance with its editor open, two scope blocks through it, and everything closed again.
+	auto sendTwoBlocks = [this] {
 		PluginInstance instance (kFrameRunLoopOnly);
 		EditorWindow window (*display, runLoop);
 		open (window, instance);
@@ -198,8 +199,9 @@ TEST_F (EditorWindowTest, FrameRunLoopRoadWorksAgainAfterTheModuleWasLeft)
 		audio.processPairs (2);
 		run (50);
 		EXPECT_EQ (instance.controller ()->blocksReceived, 2u);
-		window.close ();
-	}
+		expectNewestBlockIsTheMix (*instance.controller (), audio.mono);
+	};
+	sendTwoBlocks ();
 	ASSERT_TRUE (ModuleExit ());
 	EXPECT_EQ (runLoop.timerCount (), 0u);
 	EXPECT_EQ (runLoop.eventHandlerCount (), 0u);
@@ -207,15 +209,7 @@ TEST_F (EditorWindowTest, FrameRunLoopRoadWorksAgainAfterTheModuleWasLeft)
 	ASSERT_TRUE (ModuleEntry (self));
 	dlclose (self);
 	useBundleResources (describedTemplate ().bundle);
-
-	PluginInstance instance (kFrameRunLoopOnly);
-	EditorWindow window (*display, runLoop);
-	open (window, instance);
-	SyncAudio audio (instance);
-	audio.processPairs (2);
-	run (50);
-	EXPECT_EQ (instance.controller ()->blocksReceived, 2u);
-	expectNewestBlockIsTheMix (*instance.controller (), audio.mono);
+	sendTwoBlocks ();
 }
 
 } // namespace
