@@ -266,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (Road {"DataExchangeApi", {true, false}, true, true},
                        Road {"MessagesOnTheRunLoop", {false, true}, true, false},
                        Road {"ApiAndRunLoop", {true, true}, true, true},
+                       // No editor is open here, whose frame's run loop would serve the queue.
                        Road {"Neither", {false, false}, false, false}),
     [] (const ::testing::TestParamInfo<Road>& info) { return std::string (info.param.name); });
 
