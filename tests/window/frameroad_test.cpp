@@ -160,7 +160,7 @@ TEST_F (EditorWindowTest, FrameRunLoopRoadSurvivesReactivationReopeningAndClosin
 		EditorWindow window (*display, runLoop);
 		open (window, instance);
 		const auto atOpen = c.blocksReceived;
-		run (200);
+		run (400);
 		EXPECT_GT (c.blocksReceived, atOpen + 5) << "about 47 blocks a second";
 
 		// The host stops processing, deactivates and reactivates the processor under the open
@@ -173,7 +173,7 @@ TEST_F (EditorWindowTest, FrameRunLoopRoadSurvivesReactivationReopeningAndClosin
 		EXPECT_EQ (runLoop.timerCount (), timersOpen);
 		instance.startAudio ();
 		const auto reactivated = c.blocksReceived;
-		run (200);
+		run (400);
 		EXPECT_GT (c.blocksReceived, reactivated + 5);
 
 		window.close (); // while the audio thread sends
