@@ -11,6 +11,14 @@
 #include "public.sdk/source/main/moduleinit.h"
 #include "public.sdk/source/main/pluginfactory.h"
 
+#if SMTG_OS_LINUX
+#include "editor/frametimers.h"
+
+#include "base/source/timer.h"
+#include "pluginterfaces/base/funknownimpl.h"
+#include "pluginterfaces/gui/iplugview.h"
+#endif
+
 using namespace Steinberg;
 
 namespace {
@@ -45,6 +53,31 @@ const PClassInfo2& controllerClass ()
 }
 
 #if SMTG_OS_LINUX
+// The module's timers run on the run loop that the host hands to the factory, as the SDK's factory
+// arranges. Most Linux hosts hand it only to the editor's frame, and the SDK's factory then leaves
+// the module without timers (a context without a run loop even removes them): the editors' run
+// loops serve the module's timers instead, from the module's entry on.
+class ModuleFactory : public CPluginFactory
+{
+public:
+	using CPluginFactory::CPluginFactory;
+
+	tresult PLUGIN_API setHostContext (FUnknown* context) override
+	{
+		const tresult result = CPluginFactory::setHostContext (context);
+		if (!U::cast<Linux::IRunLoop> (context))
+			InjectCreateTimerFunction (Dovren::FrameTimers::create);
+		return result;
+	}
+};
+
+const ModuleInitializer useFrameTimers ([] () { InjectCreateTimerFunction (Dovren::FrameTimers::create); });
+const ModuleTerminator leaveFrameTimers ([] () { Dovren::FrameTimers::leaveModule (); });
+#else
+using ModuleFactory = CPluginFactory;
+#endif
+
+#if SMTG_OS_LINUX
 // The SDK's factory keeps the run loop from the host's context in a module-wide reference for the
 // timers that the module creates. Its C++ statics make the module stay mapped after dlclose, so
 // that reference would only go at process exit, after the host may have destroyed its run loop
@@ -70,7 +103,7 @@ SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory ()
 
 	static const PFactoryInfo factoryInfo (ORVIK_VENDOR_STR, ORVIK_VENDOR_URL_STR,
 	                                       ORVIK_VENDOR_EMAIL_STR, PFactoryInfo::kUnicode);
-	gPluginFactory = new CPluginFactory (factoryInfo);
+	gPluginFactory = new ModuleFactory (factoryInfo);
 	gPluginFactory->registerClass (&processorClass (), createProcessorInstance, nullptr);
 	gPluginFactory->registerClass (&controllerClass (), createControllerInstance, nullptr);
 	return gPluginFactory;

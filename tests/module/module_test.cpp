@@ -331,6 +331,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ,
                        Road {"MessagesOnTheRunLoop", {false, true}, true, false},
                        Road {"ApiAndRunLoop", {true, true}, true, true},
+                       // No editor is open here, whose frame's run loop would serve the queue.
                        Road {"Neither", {false, false}, false, false}
 #endif
                        ),

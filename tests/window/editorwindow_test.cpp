@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
+#include <ostream>
 #include <typeinfo>
 
 namespace Dovren::Test {
@@ -183,9 +184,26 @@ TEST_F (EditorWindowTest, EachKnobHasItsTitleAboveAndItsValueBelow)
 	}
 }
 
-TEST_F (EditorWindowTest, ReopensTwentyTimesAndLeavesNoTimerOrHandlerBehind)
+// The open and close counts on each road: the host's data-exchange API, and a host that offers a
+// run loop only through the editor's frame, whose run loop then also serves the scope queue's timer.
+struct Road
 {
-	PluginInstance instance;
+	const char* name;
+	HostFeatures features;
+};
+
+void PrintTo (const Road& road, std::ostream* os)
+{
+	*os << road.name;
+}
+
+class EditorWindowRoads : public EditorWindowTest, public ::testing::WithParamInterface<Road>
+{
+};
+
+TEST_P (EditorWindowRoads, ReopensTwentyTimesAndLeavesNoTimerOrHandlerBehind)
+{
+	PluginInstance instance (GetParam ().features);
 	ASSERT_EQ (runLoop.timerCount (), 0u);
 	for (int i = 0; i < 20; ++i)
 	{
@@ -203,9 +221,9 @@ TEST_F (EditorWindowTest, ReopensTwentyTimesAndLeavesNoTimerOrHandlerBehind)
 	}
 }
 
-TEST_F (EditorWindowTest, TwoInstancesEditorsOpenAtOnceCloseInEitherOrder)
+TEST_P (EditorWindowRoads, TwoInstancesEditorsOpenAtOnceCloseInEitherOrder)
 {
-	PluginInstance first, second;
+	PluginInstance first (GetParam ().features), second (GetParam ().features);
 	for (bool firstClosesFirst : {true, false})
 	{
 		SCOPED_TRACE (firstClosesFirst);
@@ -224,6 +242,11 @@ TEST_F (EditorWindowTest, TwoInstancesEditorsOpenAtOnceCloseInEitherOrder)
 		EXPECT_EQ (runLoop.eventHandlerCount (), 0u);
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P (Hosts, EditorWindowRoads,
+                          ::testing::Values (Road {"DataExchangeApi", {true, false}},
+                                             Road {"RunLoopOnlyInTheFrame", {false, false}}),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // One screenshot per display mode, with audio flowing, kept as test artifacts. The three must
 // differ inside the lamp and agree outside it, or the mode did not reach the lamp.

@@ -339,7 +339,7 @@ FUnknown* PluginInstance::hostContext () const
 	return static_cast<Vst::IHostApplication*> (static_cast<Vst::HostApplication*> (host.get ()));
 }
 
-PluginInstance::PluginInstance () : host (std::make_unique<TestHost> (HostFeatures {true, false}))
+PluginInstance::PluginInstance (HostFeatures features) : host (std::make_unique<TestHost> (features))
 {
 	FUnknown* p = OrvikVelmoProcessor::createInstance (nullptr);
 	FUnknown* c = OrvikVelmoController::createInstance (nullptr);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "controller/controller.h"
+#include "support/testhost.h"
 
 #include "pluginterfaces/base/funknownimpl.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -34,8 +35,6 @@ struct _cairo_device;
 namespace VSTGUI { class VST3Editor; }
 
 namespace Dovren::Test {
-
-class TestHost;
 
 // Makes VSTGUI load bitmaps and the UI description from <bundle>/Contents/Resources.
 void useBundleResources (const std::string& bundlePath);
@@ -143,13 +142,17 @@ private:
 class PluginInstance
 {
 public:
-	PluginInstance ();
+	// The host offers the data-exchange API unless told otherwise.
+	explicit PluginInstance (HostFeatures features = {true, false});
 	~PluginInstance ();
 	PluginInstance (const PluginInstance&) = delete;
 	PluginInstance& operator= (const PluginInstance&) = delete;
 
 	bool ok () const { return ready; }
 	OrvikVelmoController* controller () const { return editController; }
+	// The processor, for a test that processes on its own thread while startAudio is not running.
+	Steinberg::Vst::IComponent& processorComponent () const { return *component; }
+	Steinberg::Vst::IAudioProcessor& audioProcessor () const { return *processor; }
 
 	// The editor as the host asks for it; the caller owns the returned reference.
 	Steinberg::IPlugView* createEditor ();

@@ -17,7 +17,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A display is free when neither its lock file nor its socket exists; Xvfb itself settles a race
-# with another starter by failing, and then the next number is tried.
+# with another starter by failing (the lock file names the winner), and then the next number is
+# tried.
 started=
 for n in $(seq 90 190); do
   [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
@@ -28,10 +29,15 @@ for n in $(seq 90 190); do
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.05
   done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n ]]; then
+  # The socket may be another starter's that won the number while ours was still coming up (it
+  # then fails shortly): the server is ours only if the lock file names our Xvfb's PID.
+  owner=$(tr -dc '0-9' </tmp/.X$n-lock 2>/dev/null || true)
+  if kill -0 "$xvfb_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n && $owner == "$xvfb_pid" ]]; then
     started=$n
     break
   fi
+  # Ours may still be starting, and would take the number once the other server has gone.
+  kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
 done
