@@ -152,7 +152,6 @@ void LampCanvas::end (CDrawContext* context)
 	cairo_surface_mark_dirty (platform->getSurface ());
 	CRect dest (left, top, left + width, top + height);
 	context->getCurrentTransform ().inverse ().transform (dest);
-	context->setDrawMode (kAliasing);
 	context->drawBitmap (bitmap, dest);
 }
 
