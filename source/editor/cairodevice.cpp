@@ -9,9 +9,6 @@
 #include <xcb/xcb.h>
 #define ORVIK_X11_DEVICE 1
 #endif
-#if defined(__linux__)
-#include <cairo/cairo.h>
-#endif
 
 namespace Dovren {
 
@@ -74,33 +71,6 @@ void registerCairoDevice ()
 		runLoop.setDevice (device); // takes its own reference; a repeated call is a no-op
 	cairo_surface_destroy (surface);
 #endif
-}
-
-cairo_surface_t* createWindowImage (int width, int height)
-{
-#if ORVIK_X11_DEVICE
-	xcb_connection_t* connection = X11::RunLoop::instance ().getXcbConnection ();
-	xcb_screen_t* screen = connection && !xcb_connection_has_error (connection)
-	                           ? xcb_setup_roots_iterator (xcb_get_setup (connection)).data
-	                           : nullptr;
-	if (xcb_visualtype_t* visual = screen ? rootVisual (screen) : nullptr)
-	{
-		// cairo makes images in shared memory only as the like of a surface on the connection.
-		cairo_surface_t* probe = cairo_xcb_surface_create (connection, screen->root, visual, 1, 1);
-		cairo_surface_t* image = cairo_surface_create_similar_image (probe, CAIRO_FORMAT_ARGB32, width, height);
-		cairo_surface_destroy (probe);
-		if (image && cairo_surface_status (image) == CAIRO_STATUS_SUCCESS &&
-		    cairo_surface_get_type (image) == CAIRO_SURFACE_TYPE_IMAGE)
-			return image;
-		if (image)
-			cairo_surface_destroy (image);
-	}
-#endif
-	cairo_surface_t* image = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
-	if (cairo_surface_status (image) == CAIRO_STATUS_SUCCESS)
-		return image;
-	cairo_surface_destroy (image);
-	return nullptr;
 }
 
 void registerCairoDeviceOnOpen (CFrame* frame)

@@ -9,7 +9,6 @@
 #pragma once
 
 namespace VSTGUI { class CFrame; }
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace Dovren {
 
@@ -21,10 +20,5 @@ void registerCairoDeviceOnOpen (VSTGUI::CFrame* frame);
 // The registration itself: hands the device of the run loop's current X connection to the run
 // loop. Does nothing while there is no connection.
 void registerCairoDevice ();
-
-// A new ARGB32 image surface of the given size (the caller owns it; null on failure). While
-// VSTGUI's X connection is open it is one that cairo hands to the X server through shared memory
-// when it is drawn into a window, instead of writing every pixel down the connection.
-cairo_surface_t* createWindowImage (int width, int height);
 
 } // namespace Dovren

@@ -1,6 +1,5 @@
 #include "editor/lampcanvas.h"
 
-#include "editor/cairodevice.h"
 #include "editor/glassdisc.h"
 
 #include "vstgui/lib/cdrawcontext.h"
@@ -78,11 +77,10 @@ bool LampCanvas::makeImage (double dx, double dy, double r, double s)
 	// Whole device pixels around the disc, with one to spare for the antialiased rim.
 	const double x0 = std::floor (dx - r) - 1., y0 = std::floor (dy - r) - 1.;
 	const double x1 = std::ceil (dx + r) + 1., y1 = std::ceil (dy + r) + 1.;
-	cairo_surface_t* image = createWindowImage (static_cast<int> (x1 - x0), static_cast<int> (y1 - y0));
-	if (!image)
-		return false;
-	auto platform = makeOwned<Cairo::Bitmap> (Cairo::SurfaceHandle (image));
+	auto platform = makeOwned<Cairo::Bitmap> (CPoint (x1 - x0, y1 - y0));
 	const Cairo::SurfaceHandle& surface = platform->getSurface ();
+	if (!surface || cairo_surface_status (surface) != CAIRO_STATUS_SUCCESS)
+		return false;
 	renderGlass (surface, dx - x0, dy - y0, r);
 	width = cairo_image_surface_get_width (surface);
 	height = cairo_image_surface_get_height (surface);
