@@ -21,4 +21,12 @@ void registerCairoDeviceOnOpen (VSTGUI::CFrame* frame);
 // loop. Does nothing while there is no connection.
 void registerCairoDevice ();
 
+// Gives every view container below the frame (and the frame) whose background is a bitmap a copy
+// of it held by the X server, one pixmap per scale factor. cairo's X back end writes an image
+// source down the connection each time it is drawn, so without this every repaint sends the
+// whole panel (over a megabyte) to the server, however small the repainted area; from a pixmap,
+// the server copies the pixels itself. Called once the frame is open; does nothing without an X
+// connection, and leaves backgrounds that already live on the server as they are.
+void moveBackgroundsToServer (VSTGUI::CFrame* frame);
+
 } // namespace Dovren
