@@ -1,5 +1,6 @@
 #include "editor/lampcanvas.h"
 
+#include "editor/cairodevice.h"
 #include "editor/glassdisc.h"
 
 #include "vstgui/lib/cdrawcontext.h"
@@ -36,6 +37,10 @@ inline double overlap (double p, double lo, double hi)
 
 
 } // namespace
+
+LampCanvas::LampCanvas () = default;
+LampCanvas::LampCanvas (const LampCanvas&) {}
+LampCanvas::~LampCanvas () = default;
 
 LampCanvas::Premultiplied LampCanvas::premultiply (const CColor& colour)
 {
@@ -98,6 +103,9 @@ bool LampCanvas::makeImage (double dx, double dy, double r, double s)
 	// and at whole-pixel offsets cairo copies it without resampling.
 	platform->setScaleFactor (s);
 	bitmap = makeOwned<CBitmap> (platform);
+	shared = SharedPixmap::create (width, height, s);
+	if (shared)
+		bitmap = shared->bitmap ();
 	deviceX = dx;
 	deviceY = dy;
 	deviceRadius = r;
@@ -123,10 +131,20 @@ bool LampCanvas::begin (CDrawContext* context, const CPoint& centre, double radi
 		if (!makeImage (d.x, d.y, r, t.m11))
 			return false;
 	}
-	auto* platform = static_cast<Cairo::Bitmap*> (bitmap->getPlatformBitmap ().get ());
-	cairo_surface_t* surface = platform->getSurface ();
-	cairo_surface_flush (surface);
-	pixels = reinterpret_cast<std::uint32_t*> (cairo_image_surface_get_data (surface));
+	if (shared)
+	{
+		shared->waitForServer ();
+		pixels = shared->pixels ();
+		stride = width;
+	}
+	else
+	{
+		auto* platform = static_cast<Cairo::Bitmap*> (bitmap->getPlatformBitmap ().get ());
+		cairo_surface_t* surface = platform->getSurface ();
+		cairo_surface_flush (surface);
+		pixels = reinterpret_cast<std::uint32_t*> (cairo_image_surface_get_data (surface));
+		stride = cairo_image_surface_get_stride (surface) / 4;
+	}
 	for (std::int32_t y = 0; y < height; ++y)
 		std::memcpy (pixels + static_cast<std::ptrdiff_t> (y) * stride,
 		             glass.data () + static_cast<std::ptrdiff_t> (y) * width, sizeof (std::uint32_t) * width);
@@ -145,9 +163,11 @@ void LampCanvas::end (CDrawContext* context)
 	if (!pixels)
 		return;
 	pixels = nullptr;
-	auto* platform = static_cast<Cairo::Bitmap*> (bitmap->getPlatformBitmap ().get ());
-	// Drops whatever copy of the old contents cairo keeps for the window system.
-	cairo_surface_mark_dirty (platform->getSurface ());
+	if (shared)
+		shared->changed ();
+	else
+		// Drops whatever copy of the old contents cairo keeps for the window system.
+		cairo_surface_mark_dirty (static_cast<Cairo::Bitmap*> (bitmap->getPlatformBitmap ().get ())->getSurface ());
 	CRect dest (left, top, left + width, top + height);
 	context->getCurrentTransform ().inverse ().transform (dest);
 	context->drawBitmap (bitmap, dest);

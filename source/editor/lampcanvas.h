@@ -1,6 +1,7 @@
 // The lamp rendered on the client into one image of device pixels per frame and handed to the
 // draw context as a single bitmap, so that the window system copies pixels instead of
-// rasterising thousands of rectangles and stroke trapezoids. The glass under the displays is
+// rasterising thousands of rectangles and stroke trapezoids; on X the image is a pixmap of the
+// server in shared memory, so that the pixels need not be sent either. The glass under the displays is
 // rendered once per place, size and scale and copied in at the start of each frame.
 //
 // The displays are drawn with rasterisers made for them: boxes with fractional edges; polylines
@@ -20,16 +21,20 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Dovren {
 
+class SharedPixmap;
+
 class LampCanvas
 {
 public:
-	LampCanvas () = default;
+	LampCanvas ();
+	~LampCanvas ();
 	// A copy starts with no image of its own: sharing one would let two views draw into it.
-	LampCanvas (const LampCanvas&) {}
+	LampCanvas (const LampCanvas&);
 	LampCanvas& operator= (const LampCanvas&) { return *this; }
 
 	// Starts a frame for the disc of the given centre and radius (in the context's coordinates):
@@ -92,6 +97,8 @@ private:
 	bool makeImage (double deviceX, double deviceY, double deviceRadius, double deviceScale);
 
 	VSTGUI::SharedPointer<VSTGUI::CBitmap> bitmap;
+	// On X, the frames are written straight into a pixmap of the server instead of the image.
+	std::unique_ptr<SharedPixmap> shared;
 	std::vector<std::uint32_t> glass; // the glass alone, row after row without padding
 	std::uint32_t* pixels {nullptr};  // the frame being drawn, while one is
 	std::int32_t width {0}, height {0}, stride {0}; // stride in pixels
