@@ -1,8 +1,8 @@
 // The lamp rendered on the client into one image of device pixels per frame and handed to the
 // draw context as a single bitmap, so that the window system copies pixels instead of
 // rasterising thousands of rectangles and stroke trapezoids; on X the image is a pixmap of the
-// server in shared memory, so that the pixels need not be sent either. The glass under the displays is
-// rendered once per place, size and scale and copied in at the start of each frame.
+// server in shared memory, so that the pixels need not be sent either. The glass under the
+// displays is rendered once per place, size and scale and copied in at the start of each frame.
 //
 // The displays are drawn with rasterisers made for them: boxes with fractional edges; polylines
 // with rising abscissae stroked with round caps and joins, that is the points within half the
