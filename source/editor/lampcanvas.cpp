@@ -311,13 +311,16 @@ void LampCanvas::rasteriseRound (const CPoint* points, std::size_t n, double lin
 	const auto px0 = std::max<std::int32_t> (0, static_cast<std::int32_t> (std::floor (first)));
 	const auto px1 = std::min<std::int32_t> (width - 1, static_cast<std::int32_t> (std::ceil (last)) - 1);
 	const std::size_t segments = n > 1 ? n - 1 : 1;
+	// A wide stroke's edges are long curves whose coverage error from fewer abscissae stays small
+	// (and a wide stroke here is a faint glow): half the samples.
+	const std::int32_t samples = lineWidth > 4. ? kColumnSamples / 2 : kColumnSamples;
 	std::size_t start = 0; // the first segment that can reach the current sample's abscissa
 	for (std::int32_t x = px0; x <= px1; ++x)
 	{
 		column.begin (height);
-		for (std::int32_t s = 0; s < kColumnSamples; ++s)
+		for (std::int32_t s = 0; s < samples; ++s)
 		{
-			const double xs = x + (s + 0.5) / kColumnSamples;
+			const double xs = x + (s + 0.5) / samples;
 			// The points rise in x: segments that end left of xs - r never come back.
 			while (start + 1 < segments && points[start + 1].x < xs - r)
 				++start;
@@ -342,7 +345,7 @@ void LampCanvas::rasteriseRound (const CPoint* points, std::size_t n, double lin
 				double top = spans[k].top, bottom = spans[k].bottom;
 				for (++k; k < count && spans[k].top <= bottom; ++k)
 					bottom = std::max (bottom, spans[k].bottom);
-				column.add (top, bottom, 1. / kColumnSamples);
+				column.add (top, bottom, 1. / samples);
 			}
 		}
 		float full = 0.f;
