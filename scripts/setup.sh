@@ -25,6 +25,7 @@ BUILD_PACKAGES=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
   libxcb1-dev libxcb-util-dev libxcb-cursor-dev libxcb-keysyms1-dev libxcb-xkb-dev
   libxkbcommon-dev libxkbcommon-x11-dev libglib2.0-dev libexpat1-dev libx11-dev libx11-xcb-dev
+  libxcb-shm0-dev # the lamp's shared-memory pixmap
   # The SDK's CMake always configures VSTGUI's standalone library, which requires these two,
   # although the plug-in never links it.
   libgtkmm-3.0-dev libsqlite3-dev

@@ -8,7 +8,11 @@
 // same address: cairo_xcb_surface_create then finds the stale entry and crashes on freed memory.
 #pragma once
 
-namespace VSTGUI { class CFrame; }
+#include <cstdint>
+#include <memory>
+
+namespace VSTGUI { class CFrame; class CBitmap; }
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace Dovren {
 
@@ -20,5 +24,41 @@ void registerCairoDeviceOnOpen (VSTGUI::CFrame* frame);
 // The registration itself: hands the device of the run loop's current X connection to the run
 // loop. Does nothing while there is no connection.
 void registerCairoDevice ();
+
+// Gives every view container below the frame (and the frame) whose background is a bitmap a copy
+// of it held by the X server, one pixmap per scale factor. cairo's X back end writes an image
+// source down the connection each time it is drawn, so without this every repaint sends the
+// whole panel (over a megabyte) to the server, however small the repainted area; from a pixmap,
+// the server copies the pixels itself. Called once the frame is open; does nothing without an X
+// connection, and leaves backgrounds that already live on the server as they are.
+void moveBackgroundsToServer (VSTGUI::CFrame* frame);
+
+// A pixmap of the X server whose pixels are shared memory of this process (MIT-SHM), with alpha:
+// what is written into pixels () is what the server draws from the pixmap, without a request
+// that carries them.
+class SharedPixmap
+{
+public:
+	// Null without an X connection, or where the server shares no pixmaps or has no visual with
+	// alpha. The bitmap draws the pixmap at the given scale factor (pixels per unit).
+	static std::unique_ptr<SharedPixmap> create (int width, int height, double scaleFactor);
+	~SharedPixmap ();
+	SharedPixmap (const SharedPixmap&) = delete;
+	SharedPixmap& operator= (const SharedPixmap&) = delete;
+
+	// Premultiplied ARGB, row after row without padding.
+	std::uint32_t* pixels () const;
+	VSTGUI::CBitmap* bitmap () const;
+	// Returns once the server has carried out every request sent before, so that the pixels can
+	// be written without changing a picture that it is still drawing from.
+	void waitForServer () const;
+	// Tells cairo that the pixels were written, before the bitmap is drawn again.
+	void changed () const;
+
+private:
+	struct Impl;
+	explicit SharedPixmap (std::unique_ptr<Impl> impl);
+	std::unique_ptr<Impl> impl;
+};
 
 } // namespace Dovren

@@ -45,6 +45,25 @@ void drawThroughContext (CDrawContext* context, const CPoint& c, double radius)
 
 #if defined(__linux__)
 
+void renderGlass (cairo_surface_t* surface, double cx, double cy, double r)
+{
+	cairo_t* cr = cairo_create (surface);
+	cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
+	cairo_set_source_rgba (cr, 0., 0., 0., 0.);
+	cairo_paint (cr);
+	cairo_set_operator (cr, CAIRO_OPERATOR_OVER);
+	cairo_pattern_t* gradient = cairo_pattern_create_radial (cx, cy, 0., cx, cy, r);
+	cairo_pattern_add_color_stop_rgb (gradient, 0., 12. / 255., 13. / 255., 13. / 255.);
+	cairo_pattern_add_color_stop_rgb (gradient, 1., 6. / 255., 7. / 255., 7. / 255.);
+	cairo_set_source (cr, gradient);
+	cairo_set_antialias (cr, CAIRO_ANTIALIAS_BEST);
+	cairo_arc (cr, cx, cy, r, 0., 2. * M_PI);
+	cairo_fill (cr);
+	cairo_pattern_destroy (gradient);
+	cairo_destroy (cr);
+	cairo_surface_flush (surface);
+}
+
 void GlassDisc::draw (CDrawContext* context, const CPoint& centre, double radius)
 {
 	if (!(radius > 0.))
@@ -72,22 +91,7 @@ void GlassDisc::draw (CDrawContext* context, const CPoint& centre, double radius
 			drawThroughContext (context, centre, radius);
 			return;
 		}
-		cairo_t* cr = cairo_create (surface);
-		cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
-		cairo_set_source_rgba (cr, 0., 0., 0., 0.);
-		cairo_paint (cr);
-		cairo_set_operator (cr, CAIRO_OPERATOR_OVER);
-		const double cx = d.x - x0, cy = d.y - y0;
-		cairo_pattern_t* gradient = cairo_pattern_create_radial (cx, cy, 0., cx, cy, r);
-		cairo_pattern_add_color_stop_rgb (gradient, 0., 12. / 255., 13. / 255., 13. / 255.);
-		cairo_pattern_add_color_stop_rgb (gradient, 1., 6. / 255., 7. / 255., 7. / 255.);
-		cairo_set_source (cr, gradient);
-		cairo_set_antialias (cr, CAIRO_ANTIALIAS_BEST);
-		cairo_arc (cr, cx, cy, r, 0., 2. * M_PI);
-		cairo_fill (cr);
-		cairo_pattern_destroy (gradient);
-		cairo_destroy (cr);
-		cairo_surface_flush (surface);
+		renderGlass (surface, d.x - x0, d.y - y0, r);
 		// With the bitmap's scale equal to the device's, one bitmap pixel lands on one device
 		// pixel, and at whole-pixel offsets cairo copies it without resampling.
 		platform->setScaleFactor (t.m11);

@@ -6,7 +6,16 @@
 #include "vstgui/lib/cpoint.h"
 #include "vstgui/lib/vstguifwd.h"
 
+#if defined(__linux__)
+typedef struct _cairo_surface cairo_surface_t;
+#endif
+
 namespace Dovren {
+
+#if defined(__linux__)
+// Clears the image surface and paints the disc of centre (cx, cy) and radius r, in its pixels.
+void renderGlass (cairo_surface_t* surface, double cx, double cy, double r);
+#endif
 
 class GlassDisc
 {

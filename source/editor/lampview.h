@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editor/glassdisc.h"
+#include "editor/lampcanvas.h"
 
 #include "vstgui/lib/ccolor.h"
 #include "vstgui/lib/cview.h"
@@ -83,6 +84,10 @@ private:
 	void drawScope (VSTGUI::CDrawContext* context, VSTGUI::CPoint centre, double radius);
 	void drawWaterfall (VSTGUI::CDrawContext* context, VSTGUI::CPoint centre, double radius);
 	void drawSpectrum (VSTGUI::CDrawContext* context, VSTGUI::CPoint centre, double radius);
+	// The same displays rasterised into the frame's image.
+	void paintScope (VSTGUI::CPoint centre, double radius);
+	void paintWaterfall (VSTGUI::CPoint centre, double radius);
+	void paintSpectrum (VSTGUI::CPoint centre, double radius);
 
 	Steinberg::Vst::EditController* editController {nullptr};
 	OrvikVelmoController* controller {nullptr};
@@ -91,6 +96,7 @@ private:
 	double glassRadius {0.};
 	bool hasGlass {false};
 	GlassDisc glass;
+	LampCanvas canvas;
 	std::array<double, 3> knobValues {0., 0., 0.};
 	double lampLevel {0.};
 	std::array<double, 3> tint {0.86, 0.92, 0.88};

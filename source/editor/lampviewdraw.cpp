@@ -9,6 +9,7 @@
 #include "vstgui/lib/cgraphicspath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Dovren {
@@ -38,6 +39,87 @@ CPoint spectrumPoint (const CPoint& c, double radius, std::int32_t b, double v)
 	return CPoint (c.x + u * radius, c.y + h * (1. - 2. * v) * radius);
 }
 
+// Point j of a trace of n samples: the trace spans -0.92..+0.92 of the radius, and half the
+// disc's chord at u, shrunk a little, bounds the swing; positive samples go up.
+CPoint tracePoint (const CPoint& c, double radius, std::int32_t n, std::int32_t j, float sample)
+{
+	const double u = j * 1.84 / (n - 1) - 0.92;
+	const double h = 0.96 * std::sqrt (std::max (0., 1. - u * u));
+	const double y = std::clamp (0.8 * sample, -h, h);
+	return CPoint (c.x + u * radius, c.y - y * radius);
+}
+
+double traceWidth (double radius)
+{
+	return std::max (0.014 * radius, 1.5);
+}
+
+// Calls paint (rectangle, colour) for each waterfall cell that shows, in drawing order.
+template <typename Paint>
+void forEachWaterfallCell (const LampView& lamp, const CPoint& c, double radius, Paint&& paint)
+{
+	const double side = 1.84 * radius;
+	const double limit = 0.94 * radius;
+	const auto& tint = lamp.getTint ();
+	const std::int32_t rows = lamp.getWaterfallRows ();
+	for (std::int32_t i = 0; i < kWaterfallColumns; ++i)
+	{
+		// Column 0 shows the oldest row: time runs from left to right.
+		const std::int32_t r =
+		    (static_cast<std::int32_t> (rows * i / static_cast<double> (kWaterfallColumns)) +
+		     lamp.getWaterfallRow ()) %
+		    rows;
+		const float* row = lamp.getWaterfall ().data () + static_cast<std::ptrdiff_t> (r) * LampView::kBandCount;
+		const double x = c.x - side / 2. + (i + 0.5) * side / kWaterfallColumns;
+		for (std::int32_t j = 0; j < kWaterfallCells; ++j)
+		{
+			const double y = c.y - side / 2. + (j + 0.5) * side / kWaterfallCells;
+			if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) > limit * limit)
+				continue;
+			// The top cell shows band 127, the bottom cell band 0.
+			const double p = (kWaterfallCells - 1 - j) / static_cast<double> (kWaterfallCells - 1) * 127.;
+			const auto k = static_cast<std::int32_t> (p);
+			const double f = p - k;
+			const std::int32_t k1 = std::min (k + 1, LampView::kBandCount - 1);
+			const double v = row[k] + static_cast<double> (row[k1] - row[k]) * f;
+			if (v < 0.)
+				continue;
+			const double e = std::pow (std::min (v, 1.), 1.6);
+			if (e < 0.02)
+				continue;
+			// Loud cells (above e = 0.7) turn toward white.
+			const double heat = 2. * std::max (e - 0.7, 0.);
+			auto channel = [heat, e] (double t) {
+				return static_cast<std::uint8_t> (
+				    std::lround (255. * std::clamp (((1. - t) * heat + t) * e * 1.15, 0., 1.)));
+			};
+			const auto alpha = static_cast<std::uint8_t> (std::lround (255. * std::min (1.4 * e, 1.)));
+			// Each cell overlaps its right and lower neighbours by 0.6 so that no seams show.
+			paint (CRect (x - side / 160., y - side / 112., x + side / 160. + 0.6, y + side / 112. + 0.6),
+			       CColor (channel (tint[0]), channel (tint[1]), channel (tint[2]), alpha));
+		}
+	}
+}
+
+struct Stroke
+{
+	double width;
+	CColor colour;
+};
+
+// The spectrum curve's three strokes: glow first, core last.
+std::array<Stroke, 3> spectrumStrokes (const LampView& lamp, double radius)
+{
+	return {{{0.06 * radius, lamp.tintColour (0., 0.12)},
+	         {0.026 * radius, lamp.tintColour (0., 0.35)},
+	         {std::max (0.011 * radius, 1.2), lamp.tintColour (0.55, 0.95)}}};
+}
+
+std::int32_t gridBand (double frequency)
+{
+	return static_cast<std::int32_t> (std::log (frequency / 20.) / kLn1000 * 128.);
+}
+
 } // namespace
 
 CColor LampView::tintColour (double w, double a) const
@@ -54,9 +136,20 @@ void LampView::draw (CDrawContext* context)
 	discGeometry (c, radius);
 	context->setDrawMode (kAntiAliasing | kNonIntegralMode);
 
-	glass.draw (context, c, radius);
-
 	const std::int32_t mode = controller ? controller->displayMode : 0;
+	if (canvas.begin (context, c, radius))
+	{
+		if (mode == 1)
+			paintWaterfall (c, radius);
+		else if (mode == 2)
+			paintSpectrum (c, radius);
+		else
+			paintScope (c, radius);
+		canvas.end (context);
+		return;
+	}
+
+	glass.draw (context, c, radius);
 	if (mode == 1)
 		drawWaterfall (context, c, radius);
 	else if (mode == 2)
@@ -68,7 +161,7 @@ void LampView::draw (CDrawContext* context)
 void LampView::drawScope (CDrawContext* context, CPoint c, double radius)
 {
 	context->setLineStyle (CLineStyle (CLineStyle::kLineCapRound, CLineStyle::kLineJoinRound));
-	context->setLineWidth (std::max (0.014 * radius, 1.5));
+	context->setLineWidth (traceWidth (radius));
 	// Oldest first, so that the newest trace lies on top.
 	for (std::int32_t k = 0; k < kTraceCount; ++k)
 	{
@@ -81,11 +174,7 @@ void LampView::drawScope (CDrawContext* context, CPoint c, double radius)
 		const auto n = static_cast<std::int32_t> (trace.size ());
 		for (std::int32_t j = 0; j < n; ++j)
 		{
-			const double u = j * 1.84 / (n - 1) - 0.92;
-			// Half the disc's chord at u, shrunk a little, bounds the swing.
-			const double h = 0.96 * std::sqrt (std::max (0., 1. - u * u));
-			const double y = std::clamp (0.8 * trace[j], -h, h);
-			const CPoint point (c.x + u * radius, c.y - y * radius);
+			const CPoint point = tracePoint (c, radius, n, j, trace[j]);
 			if (j == 0)
 				path->beginSubpath (point);
 			else
@@ -99,47 +188,10 @@ void LampView::drawScope (CDrawContext* context, CPoint c, double radius)
 
 void LampView::drawWaterfall (CDrawContext* context, CPoint c, double radius)
 {
-	const double side = 1.84 * radius;
-	const double limit = 0.94 * radius;
-	for (std::int32_t i = 0; i < kWaterfallColumns; ++i)
-	{
-		// Column 0 shows the oldest row: time runs from left to right.
-		const std::int32_t r =
-		    (static_cast<std::int32_t> (waterfallRows * i / static_cast<double> (kWaterfallColumns)) +
-		     waterfallRow) %
-		    waterfallRows;
-		const float* row = waterfall.data () + static_cast<std::ptrdiff_t> (r) * kBandCount;
-		const double x = c.x - side / 2. + (i + 0.5) * side / kWaterfallColumns;
-		for (std::int32_t j = 0; j < kWaterfallCells; ++j)
-		{
-			const double y = c.y - side / 2. + (j + 0.5) * side / kWaterfallCells;
-			if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) > limit * limit)
-				continue;
-			// The top cell shows band 127, the bottom cell band 0.
-			const double p = (kWaterfallCells - 1 - j) / static_cast<double> (kWaterfallCells - 1) * 127.;
-			const auto k = static_cast<std::int32_t> (p);
-			const double f = p - k;
-			const std::int32_t k1 = std::min (k + 1, kBandCount - 1);
-			const double v = row[k] + static_cast<double> (row[k1] - row[k]) * f;
-			if (v < 0.)
-				continue;
-			const double e = std::pow (std::min (v, 1.), 1.6);
-			if (e < 0.02)
-				continue;
-			// Loud cells (above e = 0.7) turn toward white.
-			const double heat = 2. * std::max (e - 0.7, 0.);
-			auto channel = [heat, e] (double t) {
-				return static_cast<std::uint8_t> (
-				    std::lround (255. * std::clamp (((1. - t) * heat + t) * e * 1.15, 0., 1.)));
-			};
-			const auto alpha = static_cast<std::uint8_t> (std::lround (255. * std::min (1.4 * e, 1.)));
-			context->setFillColor (CColor (channel (tint[0]), channel (tint[1]), channel (tint[2]), alpha));
-			// Each cell overlaps its right and lower neighbours by 0.6 so that no seams show.
-			context->drawRect (CRect (x - side / 160., y - side / 112., x + side / 160. + 0.6,
-			                          y + side / 112. + 0.6),
-			                   kDrawFilled);
-		}
-	}
+	forEachWaterfallCell (*this, c, radius, [context] (const CRect& cell, const CColor& colour) {
+		context->setFillColor (colour);
+		context->drawRect (cell, kDrawFilled);
+	});
 }
 
 void LampView::drawSpectrum (CDrawContext* context, CPoint c, double radius)
@@ -148,7 +200,7 @@ void LampView::drawSpectrum (CDrawContext* context, CPoint c, double radius)
 	{
 		for (double frequency : kGridFrequencies)
 		{
-			const auto b = static_cast<std::int32_t> (std::log (frequency / 20.) / kLn1000 * 128.);
+			const std::int32_t b = gridBand (frequency);
 			grid->beginSubpath (spectrumPoint (c, radius, b, 1.));
 			grid->addLine (spectrumPoint (c, radius, b, 0.));
 		}
@@ -189,18 +241,8 @@ void LampView::drawSpectrum (CDrawContext* context, CPoint c, double radius)
 		gradient->forget ();
 	}
 
-	// Glow first, core last.
 	context->setLineStyle (CLineStyle (CLineStyle::kLineCapRound, CLineStyle::kLineJoinRound));
-	const struct
-	{
-		double width;
-		CColor colour;
-	} strokes[3] = {
-	    {0.06 * radius, tintColour (0., 0.12)},
-	    {0.026 * radius, tintColour (0., 0.35)},
-	    {std::max (0.011 * radius, 1.2), tintColour (0.55, 0.95)},
-	};
-	for (const auto& stroke : strokes)
+	for (const auto& stroke : spectrumStrokes (*this, radius))
 	{
 		context->setLineWidth (stroke.width);
 		context->setFrameColor (stroke.colour);
@@ -208,6 +250,65 @@ void LampView::drawSpectrum (CDrawContext* context, CPoint c, double radius)
 	}
 	curve->forget ();
 	fill->forget ();
+}
+
+void LampView::paintScope (CPoint c, double radius)
+{
+	const double width = canvas.toPixels (traceWidth (radius));
+	// Oldest first, so that the newest trace lies on top.
+	for (std::int32_t k = 0; k < kTraceCount; ++k)
+	{
+		const auto& trace = traces[k];
+		if (trace.size () < 2)
+			continue;
+		// A trace is shown for six frames, only its alpha changing: its coverage is kept.
+		const CColor colour = tintColour (0.55, kTraceAlpha[k]);
+		if (canvas.keptStroke (trace.data (), trace.size (), width, colour))
+			continue;
+		const auto n = static_cast<std::int32_t> (trace.size ());
+		CPoint* points = canvas.points (trace.size ());
+		for (std::int32_t j = 0; j < n; ++j)
+			points[j] = canvas.toPixels (tracePoint (c, radius, n, j, trace[j]));
+		canvas.strokeRoundKept (trace.data (), trace.size (), points, width, colour);
+	}
+}
+
+void LampView::paintWaterfall (CPoint c, double radius)
+{
+	forEachWaterfallCell (*this, c, radius, [this] (const CRect& cell, const CColor& colour) {
+		// The context fills a rectangle in its own coordinates from half a unit inside its top
+		// left corner to its bottom right corner.
+		const CPoint a = canvas.toPixels (CPoint (cell.left + 0.5, cell.top + 0.5));
+		const CPoint b = canvas.toPixels (cell.getBottomRight ());
+		canvas.fillBox (a.x, a.y, b.x, b.y, colour);
+	});
+}
+
+void LampView::paintSpectrum (CPoint c, double radius)
+{
+	// The grid: straight lines with butt ends, that is rectangles around them.
+	const double gridHalf = canvas.toPixels (std::max (0.006 * radius, 1.0)) / 2.;
+	const CColor gridColour = tintColour (0., 0.12);
+	for (double frequency : kGridFrequencies)
+	{
+		const std::int32_t b = gridBand (frequency);
+		const CPoint a = canvas.toPixels (spectrumPoint (c, radius, b, 1.));
+		const CPoint z = canvas.toPixels (spectrumPoint (c, radius, b, 0.));
+		canvas.fillBox (a.x - gridHalf, a.y, z.x + gridHalf, z.y, gridColour);
+	}
+
+	CPoint* curve = canvas.points (2 * kBandCount);
+	CPoint* base = curve + kBandCount;
+	for (std::int32_t b = 0; b < kBandCount; ++b)
+	{
+		curve[b] = canvas.toPixels (spectrumPoint (c, radius, b, bands[b]));
+		base[b] = canvas.toPixels (spectrumPoint (c, radius, b, 0.));
+	}
+	canvas.fillBetween (curve, base, kBandCount, canvas.toPixels (CPoint (c.x, c.y - 0.9 * radius)).y,
+	                    canvas.toPixels (CPoint (c.x, c.y + 0.9 * radius)).y, tintColour (0., 0.45),
+	                    tintColour (0., 0.04));
+	for (const auto& stroke : spectrumStrokes (*this, radius))
+		canvas.strokeRound (curve, kBandCount, canvas.toPixels (stroke.width), stroke.colour);
 }
 
 } // namespace Dovren

@@ -1,8 +1,9 @@
-// The lamp's displays against a plain rendering of the same drawing, pixel for pixel: every
-// display mode with full traces, a busy spectrum and waterfall, several tints and the zoom
-// factors the editor offers. The plain rendering below issues each piece through the draw
-// context's ordinary calls, one path or rectangle at a time, exactly as the lamp's drawing is
-// defined; whatever the lamp does to draw faster must leave every byte as it is.
+// The lamp's displays against a plain rendering of the same drawing: every display mode with
+// full traces, a busy spectrum and waterfall, several tints and the zoom factors the editor
+// offers. The plain rendering below issues each piece through the draw context's ordinary calls,
+// one path or rectangle at a time, exactly as the lamp's drawing is defined. The lamp rasterises
+// the same shapes itself, so the two may differ only where an edge crosses a pixel and the two
+// rasterisers estimate its coverage differently (see the tolerance below).
 #include "editor/lampview.h"
 
 #include "editor/glassdisc.h"
@@ -17,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace Dovren::Test {
 namespace {
@@ -38,6 +41,10 @@ struct Scene
 	const std::array<float, LampView::kBandCount>* bands;
 	const std::vector<float>* waterfall;
 	std::int32_t waterfallRow;
+	// Deliberate faults, to show that the comparison sees them: the newest trace's alpha, and a
+	// waterfall cell left out (the first one drawn at full alpha).
+	double newestAlpha = 1.0;
+	bool dropBrightCell = false;
 };
 
 CColor tintColour (const Scene& s, double w, double a)
@@ -62,7 +69,7 @@ void plainGlass (CDrawContext* context, const CPoint& c, double radius)
 
 void plainScope (CDrawContext* context, const Scene& s, const CPoint& c, double radius)
 {
-	const double alphas[6] = {0.06, 0.1, 0.15, 0.22, 0.32, 1.0};
+	const double alphas[6] = {0.06, 0.1, 0.15, 0.22, 0.32, s.newestAlpha};
 	context->setLineStyle (CLineStyle (CLineStyle::kLineCapRound, CLineStyle::kLineJoinRound));
 	context->setLineWidth (std::max (0.014 * radius, 1.5));
 	for (int k = 0; k < 6; ++k)
@@ -92,6 +99,7 @@ void plainScope (CDrawContext* context, const Scene& s, const CPoint& c, double 
 void plainWaterfall (CDrawContext* context, const Scene& s, const CPoint& c, double radius)
 {
 	const double side = 1.84 * radius;
+	bool dropped = !s.dropBrightCell;
 	for (int i = 0; i < 80; ++i)
 	{
 		const int r = (i + s.waterfallRow) % 80;
@@ -111,6 +119,11 @@ void plainWaterfall (CDrawContext* context, const Scene& s, const CPoint& c, dou
 			const double e = std::pow (std::min (v, 1.), 1.6);
 			if (e < 0.02)
 				continue;
+			if (!dropped && 1.4 * e >= 1.)
+			{
+				dropped = true;
+				continue;
+			}
 			const double heat = 2. * std::max (e - 0.7, 0.);
 			auto channel = [heat, e] (double t) { return unitByte (((1. - t) * heat + t) * e * 1.15); };
 			context->setFillColor (CColor (channel (s.tint[0]), channel (s.tint[1]),
@@ -247,6 +260,78 @@ void fillData (LampView& lamp)
 	LampViewTestAccess::waterfallRow (lamp) = 23;
 }
 
+// How far the lamp's rendering is from the plain one.
+//
+// Tolerance: at any pixel, no channel (premultiplied, 0..255) may differ by more than
+// kEdgeTolerance, which only a partly covered edge pixel of a bright shape reaches (each edge
+// pixel's coverage is estimated differently: cairo's scan converter against sampling at eight
+// abscissae per pixel with exact coverage along y); and, averaged over any 5 x 5 pixels, no
+// channel may differ by more than kAreaTolerance: antialiasing moves coverage between
+// neighbouring pixels of an edge, but a wrong colour, alpha, width or a missing shape changes
+// every pixel of it the same way. Away from edges the two agree to cairo's rounding (2 or 3).
+// Measured here: at most 30 per pixel and 3.5 over a window; a newest trace at alpha 0.9 instead
+// of 1 makes 18 over a window, a missing full-alpha waterfall cell over 40.
+constexpr double kEdgeTolerance = 40.;
+constexpr double kAreaTolerance = 6.;
+constexpr int kWindow = 5;
+
+struct Difference
+{
+	double pixel = 0.; // the largest difference of one channel at one pixel
+	double area = 0.;  // the largest mean difference of one channel over a window
+	std::string where;
+	bool withinTolerance () const { return pixel <= kEdgeTolerance && area <= kAreaTolerance; }
+};
+
+Difference compare (const Rendering& actual, const Rendering& expected)
+{
+	Difference d;
+	const std::uint32_t w = actual.width (), h = actual.height ();
+	std::vector<double> signedDiff (static_cast<std::size_t> (w) * h * 4);
+	for (std::uint32_t y = 0; y < h; ++y)
+		for (std::uint32_t x = 0; x < w; ++x)
+		{
+			const Rgba a = actual.pixel (x, y);
+			const Rgba e = expected.pixel (x, y);
+			const double channels[4] = {a.r - e.r, a.g - e.g, a.b - e.b, a.a - e.a};
+			for (int k = 0; k < 4; ++k)
+			{
+				signedDiff[(static_cast<std::size_t> (y) * w + x) * 4 + k] = channels[k];
+				if (std::abs (channels[k]) > d.pixel)
+				{
+					d.pixel = std::abs (channels[k]);
+					d.where = "largest at (" + std::to_string (x) + ", " + std::to_string (y) + ")";
+				}
+			}
+		}
+	for (std::uint32_t y = 0; y + kWindow <= h; ++y)
+		for (std::uint32_t x = 0; x + kWindow <= w; ++x)
+			for (int k = 0; k < 4; ++k)
+			{
+				double sum = 0.;
+				for (int j = 0; j < kWindow; ++j)
+					for (int i = 0; i < kWindow; ++i)
+						sum += signedDiff[((static_cast<std::size_t> (y) + j) * w + x + i) * 4 + k];
+				d.area = std::max (d.area, std::abs (sum) / (kWindow * kWindow));
+			}
+	return d;
+}
+
+std::ostream& operator<< (std::ostream& out, const Difference& d)
+{
+	return out << "pixel difference " << d.pixel << " (" << d.where << "), area difference " << d.area;
+}
+
+// Ages the traces as a tick does and fills the newest with new data.
+void ageTraces (LampView& lamp)
+{
+	auto& traces = LampViewTestAccess::traces (lamp);
+	for (int k = 0; k + 1 < LampView::kTraceCount; ++k)
+		traces[k] = traces[k + 1];
+	for (int j = 0; j < 512; ++j)
+		traces[5][j] = static_cast<float> (0.9 * std::sin (j * 0.07) * std::cos (j * 0.013));
+}
+
 struct Case
 {
 	std::int32_t mode;
@@ -261,7 +346,35 @@ std::string describe (const Case& c)
 	       std::to_string (c.zoom);
 }
 
-TEST (LampDrawingExact, EveryModeMatchesThePlainDrawingPixelForPixel)
+// A lamp with the test's data, the plain drawing of the same state, and their renderings.
+struct Pair
+{
+	Pair (OrvikVelmoController& controller, std::int32_t mode, const std::array<double, 3>& tint, double zoom)
+	: lamp (makeOwned<LampView> (kLampRect)), actual (330, 400, zoom), expected (330, 400, zoom)
+	{
+		lamp->setGlass (CPoint (130, 130), 118);
+		lamp->setController (&controller);
+		controller.displayMode = mode;
+		LampViewTestAccess::tint (*lamp) = tint;
+		fillData (*lamp);
+		scene = {mode, tint, &LampViewTestAccess::traces (*lamp), &LampViewTestAccess::bands (*lamp),
+		         &LampViewTestAccess::waterfall (*lamp), LampViewTestAccess::waterfallRow (*lamp)};
+		plain = makeOwned<PlainLamp> (kLampRect, *lamp, scene);
+		actual.add (lamp);
+		expected.add (plain);
+	}
+	bool render () { return actual.render () && expected.render () && actual.width () == expected.width () &&
+	                        actual.height () == expected.height (); }
+
+	// The editor's lamp: 260 x 260 at (35, 102) with the glass at its centre, radius 118.
+	static inline const CRect kLampRect {35, 102, 295, 362};
+	SharedPointer<LampView> lamp;
+	Scene scene {};
+	SharedPointer<PlainLamp> plain;
+	Rendering actual, expected;
+};
+
+TEST (LampDrawingExact, EveryModeMatchesThePlainDrawingWithinTheEdgeTolerance)
 {
 	// The idle tint, and the tints of highs alone and bass alone (see the tint rule).
 	const std::array<double, 3> tints[] = {
@@ -273,51 +386,58 @@ TEST (LampDrawingExact, EveryModeMatchesThePlainDrawingPixelForPixel)
 				cases.push_back ({mode, tint, zoom});
 
 	InitialisedController controller;
-	// The editor's lamp: 260 x 260 at (35, 102) with the glass at its centre, radius 118.
-	const CRect lampRect (35, 102, 295, 362);
 	for (const Case& c : cases)
 	{
-		auto lamp = makeOwned<LampView> (lampRect);
-		lamp->setGlass (CPoint (130, 130), 118);
-		lamp->setController (controller.controller.get ());
-		controller->displayMode = c.mode;
-		LampViewTestAccess::tint (*lamp) = c.tint;
-		fillData (*lamp);
+		Pair pair (*controller.controller, c.mode, c.tint, c.zoom);
+		ASSERT_TRUE (pair.render ()) << describe (c);
+		const Difference d = compare (pair.actual, pair.expected);
+		EXPECT_TRUE (d.withinTolerance ()) << describe (c) << ": " << d;
 
-		const Scene scene {c.mode, c.tint, &LampViewTestAccess::traces (*lamp),
-		                   &LampViewTestAccess::bands (*lamp), &LampViewTestAccess::waterfall (*lamp),
-		                   LampViewTestAccess::waterfallRow (*lamp)};
-		auto plain = makeOwned<PlainLamp> (lampRect, *lamp, scene);
-
-		Rendering actual (330, 400, c.zoom);
-		Rendering expected (330, 400, c.zoom);
-		actual.add (lamp);
-		expected.add (plain);
-		ASSERT_TRUE (actual.render ()) << describe (c);
-		ASSERT_TRUE (expected.render ()) << describe (c);
-		ASSERT_EQ (actual.width (), expected.width ());
-		ASSERT_EQ (actual.height (), expected.height ());
-
-		int differing = 0;
-		int covered = 0;
-		std::string first;
-		for (std::uint32_t y = 0; y < actual.height (); ++y)
-			for (std::uint32_t x = 0; x < actual.width (); ++x)
-			{
-				const Rgba a = actual.pixel (x, y);
-				const Rgba e = expected.pixel (x, y);
-				covered += e.a > 0.;
-				if (a.r != e.r || a.g != e.g || a.b != e.b || a.a != e.a)
-				{
-					if (differing++ == 0)
-						first = "first at (" + std::to_string (x) + ", " + std::to_string (y) +
-						        ")";
-				}
-			}
-		EXPECT_EQ (differing, 0) << describe (c) << ": " << first;
 		// The scene really drew: the disc covers a good part of the bitmap.
+		int covered = 0;
+		for (std::uint32_t y = 0; y < pair.expected.height (); ++y)
+			for (std::uint32_t x = 0; x < pair.expected.width (); ++x)
+				covered += pair.expected.pixel (x, y).a > 0.;
 		EXPECT_GT (covered, 3.1 * 118 * 118 * c.zoom * c.zoom) << describe (c);
+
+		if (c.mode != 0)
+			continue;
+		// The next frames: the traces age, the lamp draws the older ones again from what it
+		// kept, and the picture still matches.
+		for (int frame = 1; frame <= 2; ++frame)
+		{
+			ageTraces (*pair.lamp);
+			ASSERT_TRUE (pair.render ()) << describe (c);
+			const Difference next = compare (pair.actual, pair.expected);
+			EXPECT_TRUE (next.withinTolerance ()) << describe (c) << ", frame " << frame << ": " << next;
+		}
 	}
+}
+
+// The tolerance still sees a real change of the drawing: the reference drawn with a fault.
+TEST (LampDrawingExact, TheComparisonFailsOnAWrongDrawing)
+{
+	const struct
+	{
+		const char* fault;
+		std::int32_t mode;
+		double newestAlpha;
+		bool dropBrightCell;
+	} faults[] = {
+	    {"newest trace at alpha 0.9 instead of 1", 0, 0.9, false},
+	    {"one full-alpha waterfall cell missing", 1, 1.0, true},
+	};
+	InitialisedController controller;
+	for (const auto& f : faults)
+		for (double zoom : {0.75, 1.25})
+		{
+			Pair pair (*controller.controller, f.mode, {0.86, 0.92, 0.88}, zoom);
+			pair.scene.newestAlpha = f.newestAlpha;
+			pair.scene.dropBrightCell = f.dropBrightCell;
+			ASSERT_TRUE (pair.render ()) << f.fault;
+			const Difference d = compare (pair.actual, pair.expected);
+			EXPECT_FALSE (d.withinTolerance ()) << f.fault << ", zoom " << zoom << ": " << d;
+		}
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 # Runs a command against a private X server: picks a free display number, starts Xvfb on it with
 # -noreset, interns the atom _XEMBED_INFO (the SDK's editorhost looks it up only if it exists,
 # and -noreset keeps it once its first client has gone), runs the command with DISPLAY set, and
-# stops the server again, whatever the command did. Usage: with-xvfb.sh COMMAND [ARGS...]
+# stops the server again, whatever the command did. The command finds the server's process id in
+# ORVIK_XSERVER_PID. Usage: with-xvfb.sh COMMAND [ARGS...]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 command -v Xvfb >/dev/null || { echo "with-xvfb: Xvfb is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -43,6 +44,7 @@ for n in $(seq 90 190); do
 done
 [[ -n $started ]] || { echo "with-xvfb: could not start Xvfb on any display :90..:190" >&2; exit 1; }
 export DISPLAY=:$started
+export ORVIK_XSERVER_PID=$xvfb_pid
 unset WAYLAND_DISPLAY
 
 # xprop interns the atom by setting it as a property of the root window.
