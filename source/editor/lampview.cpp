@@ -149,6 +149,20 @@ void LampView::discGeometry (CPoint& centre, double& radius) const
 	radius = 0.35 * std::min (size.getWidth (), size.getHeight ());
 }
 
+void LampView::invalid ()
+{
+	setDirty (false);
+	CPoint centre;
+	double radius;
+	discGeometry (centre, radius);
+	// A unit to spare for the antialiased rim.
+	const double reach = std::max (radius, 0.) + 1.;
+	CRect square (centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach);
+	square.bound (getViewSize ());
+	if (!square.isEmpty ())
+		invalidRect (square);
+}
+
 void LampView::updateTint ()
 {
 	const double h = knobValues[0];
