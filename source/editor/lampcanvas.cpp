@@ -193,8 +193,19 @@ void LampCanvas::fillBox (double x0, double y0, double x1, double y1, const CCol
 	for (std::int32_t y = py0; y <= py1; ++y)
 	{
 		const double cy = overlap (y, y0, y1);
-		for (std::int32_t x = px0; x <= px1; ++x)
-			blend (x, y, source, cy * overlap (x, x0, x1));
+		if (px1 < px0)
+			continue;
+		blend (px0, y, source, cy * overlap (px0, x0, x1));
+		if (px1 == px0)
+			continue;
+		// Between the two edge columns every pixel is covered across its width, so that the
+		// row's coverage holds for all of them.
+		const auto m = static_cast<std::uint32_t> (std::clamp (cy, 0., 1.) * 255. + 0.5);
+		std::uint32_t* row = pixels + static_cast<std::ptrdiff_t> (y) * stride;
+		if (m != 0)
+			for (std::int32_t x = px0 + 1; x < px1; ++x)
+				blendByte (row[x], source, m);
+		blend (px1, y, source, cy * overlap (px1, x0, x1));
 	}
 }
 
