@@ -55,7 +55,7 @@ const std::vector<std::complex<float>>& fftTwiddles ()
 		std::vector<std::complex<float>> t (LampView::kFftSize / 2);
 		for (std::size_t k = 0; k < t.size (); ++k)
 		{
-			const double angle = -2. * M_PI * static_cast<double> (k) / LampView::kFftSize;
+			const double angle = -6.283185307179586 * static_cast<double> (k) / LampView::kFftSize;
 			t[k] = {static_cast<float> (std::cos (angle)), static_cast<float> (std::sin (angle))};
 		}
 		return t;
