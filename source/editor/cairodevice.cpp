@@ -250,6 +250,11 @@ std::unique_ptr<SharedPixmap> SharedPixmap::create (int width, int height, doubl
 	xcb_connection_t* connection = X11::RunLoop::instance ().getXcbConnection ();
 	if (!connection || xcb_connection_has_error (connection) || width <= 0 || height <= 0)
 		return nullptr;
+	// xcb shuts the connection down on a request of an extension that the server lacks (as a
+	// remote display may), which would leave the whole editor undrawn: ask first.
+	const xcb_query_extension_reply_t* extension = xcb_get_extension_data (connection, &xcb_shm_id);
+	if (!extension || !extension->present)
+		return nullptr;
 	auto* version = xcb_shm_query_version_reply (connection, xcb_shm_query_version (connection), nullptr);
 	const bool shared = version && version->shared_pixmaps && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
 	std::free (version);
