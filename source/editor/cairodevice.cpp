@@ -83,24 +83,43 @@ SharedPointer<ServerBitmap> copyToServer (cairo_surface_t* root, IPlatformBitmap
 	                                bitmap.getScaleFactor ());
 }
 
+SharedPointer<CBitmap> copyBitmapToServer (cairo_surface_t* root, CBitmap& bitmap)
+{
+	SharedPointer<CBitmap> copy;
+	for (const auto& platform : bitmap)
+	{
+		auto server = platform ? copyToServer (root, *platform) : nullptr;
+		if (!server)
+			return nullptr; // all or nothing: a partial copy would lose scale factors
+		if (!copy)
+			copy = makeOwned<CBitmap> (PlatformBitmapPtr (server));
+		else if (!copy->addBitmap (server))
+			return nullptr;
+	}
+	return copy;
+}
+
 void moveBackgroundToServer (cairo_surface_t* root, CView* view)
 {
 	CBitmap* background = view->getDrawBackground ();
 	if (!background)
 		return;
-	SharedPointer<CBitmap> copy;
-	for (const auto& platform : *background)
-	{
-		auto server = platform ? copyToServer (root, *platform) : nullptr;
-		if (!server)
-			return; // all or nothing: a partial copy would lose scale factors
-		if (!copy)
-			copy = makeOwned<CBitmap> (PlatformBitmapPtr (server));
-		else if (!copy->addBitmap (server))
-			return;
-	}
-	if (copy)
+	if (auto copy = copyBitmapToServer (root, *background))
 		view->setBackground (copy);
+}
+
+// A surface on the root window of the run loop's X connection, of which server pixmaps are made
+// as the like, for its screen and depths; null without a connection.
+cairo_surface_t* rootSurface ()
+{
+	xcb_connection_t* connection = X11::RunLoop::instance ().getXcbConnection ();
+	if (!connection || xcb_connection_has_error (connection))
+		return nullptr;
+	xcb_screen_t* screen = xcb_setup_roots_iterator (xcb_get_setup (connection)).data;
+	xcb_visualtype_t* visual = screen ? rootVisual (screen) : nullptr;
+	if (!visual)
+		return nullptr;
+	return cairo_xcb_surface_create (connection, screen->root, visual, 1, 1);
 }
 #endif
 
@@ -147,15 +166,9 @@ void registerCairoDevice ()
 void moveBackgroundsToServer (CFrame* frame)
 {
 #if ORVIK_X11_DEVICE
-	xcb_connection_t* connection = X11::RunLoop::instance ().getXcbConnection ();
-	if (!frame || !connection || xcb_connection_has_error (connection))
+	cairo_surface_t* root = frame ? rootSurface () : nullptr;
+	if (!root)
 		return;
-	xcb_screen_t* screen = xcb_setup_roots_iterator (xcb_get_setup (connection)).data;
-	xcb_visualtype_t* visual = screen ? rootVisual (screen) : nullptr;
-	if (!visual)
-		return;
-	// Pixmaps are made as the like of a surface on the root window, for its screen and depths.
-	cairo_surface_t* root = cairo_xcb_surface_create (connection, screen->root, visual, 1, 1);
 	std::vector<CViewContainer*> containers;
 	frame->getChildViewsOfType<CViewContainer> (containers, true);
 	moveBackgroundToServer (root, frame);
@@ -164,6 +177,21 @@ void moveBackgroundsToServer (CFrame* frame)
 	cairo_surface_destroy (root);
 #else
 	(void)frame;
+#endif
+}
+
+SharedPointer<CBitmap> serverCopy (CBitmap& bitmap)
+{
+#if ORVIK_X11_DEVICE
+	cairo_surface_t* root = rootSurface ();
+	if (!root)
+		return nullptr;
+	auto copy = copyBitmapToServer (root, bitmap);
+	cairo_surface_destroy (root);
+	return copy;
+#else
+	(void)bitmap;
+	return nullptr;
 #endif
 }
 
@@ -221,6 +249,11 @@ std::unique_ptr<SharedPixmap> SharedPixmap::create (int width, int height, doubl
 {
 	xcb_connection_t* connection = X11::RunLoop::instance ().getXcbConnection ();
 	if (!connection || xcb_connection_has_error (connection) || width <= 0 || height <= 0)
+		return nullptr;
+	// xcb shuts the connection down on a request of an extension that the server lacks (as a
+	// remote display may), which would leave the whole editor undrawn: ask first.
+	const xcb_query_extension_reply_t* extension = xcb_get_extension_data (connection, &xcb_shm_id);
+	if (!extension || !extension->present)
 		return nullptr;
 	auto* version = xcb_shm_query_version_reply (connection, xcb_shm_query_version (connection), nullptr);
 	const bool shared = version && version->shared_pixmaps && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;

@@ -8,6 +8,8 @@
 // same address: cairo_xcb_surface_create then finds the stale entry and crashes on freed memory.
 #pragma once
 
+#include "vstgui/lib/vstguibase.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -32,6 +34,10 @@ void registerCairoDevice ();
 // the server copies the pixels itself. Called once the frame is open; does nothing without an X
 // connection, and leaves backgrounds that already live on the server as they are.
 void moveBackgroundsToServer (VSTGUI::CFrame* frame);
+
+// A copy of the bitmap held by the X server, for a picture drawn many times; null without an X
+// connection or where the bitmap's pixels do not live in client images.
+VSTGUI::SharedPointer<VSTGUI::CBitmap> serverCopy (VSTGUI::CBitmap& bitmap);
 
 // A pixmap of the X server whose pixels are shared memory of this process (MIT-SHM), with alpha:
 // what is written into pixels () is what the server draws from the pixmap, without a request

@@ -29,6 +29,27 @@ inline std::uint32_t div255 (std::uint32_t x)
 	return (x + (x >> 8)) >> 8;
 }
 
+// Each byte of x times a / 255, rounded as div255, two bytes at a time in 16-bit lanes.
+inline std::uint32_t scaleChannels (std::uint32_t x, std::uint32_t a)
+{
+	std::uint32_t rb = (x & 0x00ff00ffu) * a + 0x00800080u;
+	rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+	std::uint32_t ag = ((x >> 8) & 0x00ff00ffu) * a + 0x00800080u;
+	ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+	return rb | ag;
+}
+
+// The bytes of x and y added, each saturating at 255.
+inline std::uint32_t addChannels (std::uint32_t x, std::uint32_t y)
+{
+	auto lanes = [] (std::uint32_t a, std::uint32_t b) {
+		std::uint32_t t = a + b;
+		t |= 0x01000100u - ((t >> 8) & 0x00010001u);
+		return t & 0x00ff00ffu;
+	};
+	return lanes (x & 0x00ff00ffu, y & 0x00ff00ffu) | lanes ((x >> 8) & 0x00ff00ffu, (y >> 8) & 0x00ff00ffu) << 8;
+}
+
 // The share of the pixel interval [p, p + 1] inside [lo, hi].
 inline double overlap (double p, double lo, double hi)
 {
@@ -56,15 +77,11 @@ LampCanvas::Premultiplied LampCanvas::premultiply (const CColor& colour)
 
 void LampCanvas::blendByte (std::uint32_t& p, const Premultiplied& s, std::uint32_t m)
 {
-	// Source in coverage, then over the destination, as the image back end composites a span.
-	const std::uint32_t sr = m == 255 ? s.r : div255 (s.r * m), sg = m == 255 ? s.g : div255 (s.g * m),
-	                    sb = m == 255 ? s.b : div255 (s.b * m), sa = m == 255 ? s.a : div255 (s.a * m);
-	const std::uint32_t ia = 255 - sa;
-	auto over = [ia] (std::uint32_t source, std::uint32_t dest) {
-		return std::min<std::uint32_t> (255, source + div255 (dest * ia));
-	};
-	p = over (sa, p >> 24) << 24 | over (sr, (p >> 16) & 255) << 16 | over (sg, (p >> 8) & 255) << 8 |
-	    over (sb, p & 255);
+	// Source in coverage, then over the destination, as the image back end composites a span;
+	// two channels at a time, each rounded and saturated as div255 and pixman's add do.
+	const std::uint32_t source = s.a << 24 | s.r << 16 | s.g << 8 | s.b;
+	const std::uint32_t scaled = m == 255 ? source : scaleChannels (source, m);
+	p = addChannels (scaled, scaleChannels (p, 255 - (scaled >> 24)));
 }
 
 void LampCanvas::blend (std::int32_t x, std::int32_t y, const Premultiplied& s, double coverage)
@@ -193,8 +210,19 @@ void LampCanvas::fillBox (double x0, double y0, double x1, double y1, const CCol
 	for (std::int32_t y = py0; y <= py1; ++y)
 	{
 		const double cy = overlap (y, y0, y1);
-		for (std::int32_t x = px0; x <= px1; ++x)
-			blend (x, y, source, cy * overlap (x, x0, x1));
+		if (px1 < px0)
+			continue;
+		blend (px0, y, source, cy * overlap (px0, x0, x1));
+		if (px1 == px0)
+			continue;
+		// Between the two edge columns every pixel is covered across its width, so that the
+		// row's coverage holds for all of them.
+		const auto m = static_cast<std::uint32_t> (std::clamp (cy, 0., 1.) * 255. + 0.5);
+		std::uint32_t* row = pixels + static_cast<std::ptrdiff_t> (y) * stride;
+		if (m != 0)
+			for (std::int32_t x = px0 + 1; x < px1; ++x)
+				blendByte (row[x], source, m);
+		blend (px1, y, source, cy * overlap (px1, x0, x1));
 	}
 }
 

@@ -32,6 +32,13 @@ std::vector<float>& spectrumScratch ()
 	return scratch;
 }
 
+// The power of each bin of one analysis, likewise.
+std::vector<float>& binPowerScratch ()
+{
+	thread_local std::vector<float> power (LampView::kFftSize / 2, 0.f);
+	return power;
+}
+
 // The plain product formula in single precision (std::complex's operator* may take the slower
 // Annex G path for infinities and NaN).
 std::complex<float> multiply (const std::complex<float>& a, const std::complex<float>& b)
@@ -40,10 +47,27 @@ std::complex<float> multiply (const std::complex<float>& a, const std::complex<f
 	        a.real () * b.imag () + a.imag () * b.real ()};
 }
 
-// In-place radix-2 decimation-in-time FFT, forward (exp(-2 pi i kn / N)), unnormalised, in
-// single precision.
+// exp(-2 pi i k / N) for k < N / 2 with N = kFftSize, in double and then rounded, so that no
+// error builds up along a recurrence.
+const std::vector<std::complex<float>>& fftTwiddles ()
+{
+	static const std::vector<std::complex<float>> table = [] {
+		std::vector<std::complex<float>> t (LampView::kFftSize / 2);
+		for (std::size_t k = 0; k < t.size (); ++k)
+		{
+			const double angle = -6.283185307179586 * static_cast<double> (k) / LampView::kFftSize;
+			t[k] = {static_cast<float> (std::cos (angle)), static_cast<float> (std::sin (angle))};
+		}
+		return t;
+	}();
+	return table;
+}
+
+// In-place radix-2 decimation-in-time FFT of n <= kFftSize / 2 points, forward
+// (exp(-2 pi i kn / n)), unnormalised, in single precision.
 void forwardFft (std::complex<float>* x, std::int32_t n)
 {
+	const std::complex<float>* twiddles = fftTwiddles ().data ();
 	std::int32_t j = 0;
 	for (std::int32_t i = 1; i < n; ++i)
 	{
@@ -59,27 +83,38 @@ void forwardFft (std::complex<float>* x, std::int32_t n)
 	}
 	for (std::int32_t len = 2; len <= n; len <<= 1)
 	{
-		const float angle = -kTwoPi / static_cast<float> (len);
-		const std::complex<float> step (std::cos (angle), std::sin (angle));
 		const std::int32_t half = len / 2;
+		const std::int32_t stride = LampView::kFftSize / len;
 		for (std::int32_t b = 0; b < n; b += len)
 		{
-			std::complex<float> w (1.f, 0.f);
 			for (std::int32_t k = 0; k < half; ++k)
 			{
 				const std::complex<float> u = x[b + k];
-				const std::complex<float> t = multiply (x[b + k + half], w);
+				const std::complex<float> t = multiply (x[b + k + half], twiddles[k * stride]);
 				x[b + k] = u + t;
 				x[b + k + half] = u - t;
-				w = multiply (w, step);
 			}
 		}
 	}
 }
 
-float power (const std::complex<float>& c)
+// The power of bins 0 .. N / 2 - 1 of the N = kFftSize point transform of real samples, from
+// one transform of N / 2 points whose real parts hold the even samples and imaginary parts the
+// odd ones: half the work of the full complex transform, the same bins.
+void realSpectrumPower (std::complex<float>* z, float* binPower)
 {
-	return c.real () * c.real () + c.imag () * c.imag ();
+	constexpr std::int32_t m = LampView::kFftSize / 2;
+	forwardFft (z, m);
+	const std::complex<float>* twiddles = fftTwiddles ().data ();
+	for (std::int32_t k = 0; k < m; ++k)
+	{
+		const std::complex<float> a = z[k], b = std::conj (z[(m - k) % m]);
+		const std::complex<float> even = 0.5f * (a + b);
+		const std::complex<float> oddTimesI = 0.5f * (a - b); // i times the odd samples' bin
+		const std::complex<float> odd (oddTimesI.imag (), -oddTimesI.real ());
+		const std::complex<float> x = even + multiply (twiddles[k], odd);
+		binPower[k] = x.real () * x.real () + x.imag () * x.imag ();
+	}
 }
 
 } // namespace
@@ -87,7 +122,7 @@ float power (const std::complex<float>& c)
 LampView::LampView (const CRect& size)
 : CView (size)
 , window (kFftSize)
-, fftBuffer (kFftSize)
+, fftBuffer (kFftSize / 2)
 , waterfall (static_cast<std::size_t> (kDefaultWaterfallRows) * kBandCount, 0.f)
 {
 	setTransparency (true);
@@ -147,6 +182,20 @@ void LampView::discGeometry (CPoint& centre, double& radius) const
 	}
 	centre = CPoint (size.left + 0.5 * size.getWidth (), size.top + 0.5 * size.getHeight ());
 	radius = 0.35 * std::min (size.getWidth (), size.getHeight ());
+}
+
+void LampView::invalid ()
+{
+	setDirty (false);
+	CPoint centre;
+	double radius;
+	discGeometry (centre, radius);
+	// A unit to spare for the antialiased rim.
+	const double reach = std::max (radius, 0.) + 1.;
+	CRect square (centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach);
+	square.bound (getViewSize ());
+	if (!square.isEmpty ())
+		invalidRect (square);
 }
 
 void LampView::updateTint ()
@@ -263,11 +312,11 @@ void LampView::analyseSpectrum ()
 
 	double windowSum = 0.;
 	for (std::int32_t i = 0; i < kFftSize; ++i)
-	{
-		fftBuffer[i] = std::complex<float> (scratch[i] * window[i], 0.f);
 		windowSum += window[i];
-	}
-	forwardFft (fftBuffer.data (), kFftSize);
+	for (std::int32_t i = 0; i < kFftSize / 2; ++i)
+		fftBuffer[i] = std::complex<float> (scratch[2 * i] * window[2 * i], scratch[2 * i + 1] * window[2 * i + 1]);
+	float* binPower = binPowerScratch ().data ();
+	realSpectrumPower (fftBuffer.data (), binPower);
 
 	// With this gain a full-scale sine centred on a bin reads 0 dB.
 	const double g = 2. / windowSum;
@@ -286,7 +335,7 @@ void LampView::analyseSpectrum ()
 			hi = std::clamp (hi, lo, kLastAnalysedBin);
 			float peak = 0.f;
 			for (std::int32_t k = lo; k <= hi; ++k)
-				peak = std::max (peak, power (fftBuffer[k]));
+				peak = std::max (peak, binPower[k]);
 			p = peak;
 		}
 		else
@@ -296,7 +345,7 @@ void LampView::analyseSpectrum ()
 			const std::int32_t k = std::clamp (static_cast<std::int32_t> (pos), 1,
 			                                   kLastAnalysedBin - 1);
 			const double t = clampUnit (pos - k);
-			p = power (fftBuffer[k]) * (1. - t) + power (fftBuffer[k + 1]) * t;
+			p = binPower[k] * (1. - t) + binPower[k + 1] * t;
 		}
 		const double dB = 10. * std::log10 (p * g * g + 1e-14);
 		// +3 dB per octave about 1 kHz, so that pink noise lies flat; -84..-6 dB maps to 0..1.

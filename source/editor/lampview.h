@@ -37,6 +37,9 @@ public:
 
 	VSTGUI::CBaseObject* newCopy () const override;
 	void draw (VSTGUI::CDrawContext* context) override;
+	// Marks the disc's square only (within the view): the lamp draws nothing outside its disc,
+	// and the window system need not compose and copy the rest of the view on every frame.
+	void invalid () override;
 	void onMouseDownEvent (VSTGUI::MouseDownEvent& event) override;
 	bool removed (VSTGUI::CView* parent) override;
 	bool attached (VSTGUI::CView* parent) override;

@@ -62,6 +62,9 @@ void fillDisc (CDrawContext* context, const CPoint& centre, CCoord radius, const
 		path->forget ();
 }
 
+// The glow's radius, as a multiple of the body's.
+constexpr double kGlowScale = 3.2;
+
 } // namespace
 
 PeakLed::PeakLed (const CRect& size) : CControl (size, nullptr, 0, nullptr)
@@ -132,15 +135,23 @@ void PeakLed::draw (CDrawContext* context)
 		centre = CPoint (size.left + 0.5 * size.getWidth (), size.top + 0.5 * size.getHeight ());
 		r = 0.2 * std::min (size.getWidth (), size.getHeight ());
 	}
-	const Rgb& base = kStateColours[ledState];
+	context->setDrawMode (kAntiAliasing | kNonIntegralMode);
+	if (!pictures.draw (context, ledState, centre, r, kGlowScale * r, &PeakLed::paint))
+		paint (context, ledState, centre, r);
+}
 
+void PeakLed::paint (CDrawContext* context, std::int32_t state, const CPoint& centre, CCoord r)
+{
+	if (state < 0 || state > 2)
+		return;
+	const Rgb& base = kStateColours[state];
 	context->setDrawMode (kAntiAliasing | kNonIntegralMode);
 	const Stop glow[3] = {
 	    {0.0, CColor (base.r, base.g, base.b, 150)},
 	    {0.3, CColor (base.r, base.g, base.b, 70)},
 	    {1.0, CColor (base.r, base.g, base.b, 0)},
 	};
-	fillDisc (context, centre, 3.2 * r, glow);
+	fillDisc (context, centre, kGlowScale * r, glow);
 	const Stop body[3] = {
 	    {0.0, lightened (base, 0.75, 255)},
 	    {0.55, lightened (base, 0.15, 255)},

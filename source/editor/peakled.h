@@ -3,6 +3,8 @@
 // a soft glow under a gradient body.
 #pragma once
 
+#include "editor/ledpictures.h"
+
 #include "vstgui/lib/controls/ccontrol.h"
 
 #include <cstdint>
@@ -32,6 +34,12 @@ public:
 	// The lit state for a normalised "Output Peak" value, (dBFS + 72) / 84.
 	static std::int32_t stateForValue (float value);
 
+	// The lit LED of a state (0..2) as two gradient discs, the glow and the body, painted
+	// straight into the context: what draw shows, which copies a picture painted by this once
+	// per place, size and scale.
+	static void paint (VSTGUI::CDrawContext* context, std::int32_t state, const VSTGUI::CPoint& centre,
+	                   VSTGUI::CCoord radius);
+
 protected:
 	~PeakLed () noexcept override = default;
 
@@ -39,6 +47,7 @@ private:
 	VSTGUI::CPoint lensCentre {0., 0.};
 	VSTGUI::CCoord lensRadius {0.};
 	std::int32_t ledState {-1};
+	LedPictures pictures;
 };
 
 } // namespace Dovren

@@ -528,6 +528,50 @@ TEST_F (LampOnController, TimerRunsOnlyWhileAttached)
 	EXPECT_FALSE (lamp->isAttached ());
 }
 
+// A container that keeps the rectangles its children mark for repainting.
+struct MarkedRects : CViewContainer
+{
+	using CViewContainer::CViewContainer;
+	void invalidRect (const CRect& rect) override
+	{
+		marked.push_back (rect);
+		CViewContainer::invalidRect (rect);
+	}
+	std::vector<CRect> marked;
+};
+
+TEST_F (LampOnController, InvalidMarksTheDiscsSquareWithinTheView)
+{
+	// The view lies at (20, 30) in its container, 200 x 160; its automatic disc has radius 56.
+	struct Case
+	{
+		const char* name;
+		CPoint glassCentre;
+		double glassRadius;
+		CRect expected;
+	} cases[] = {
+	    {"automatic disc", CPoint (), 0., CRect (20 + 100 - 57, 30 + 80 - 57, 20 + 100 + 57, 30 + 80 + 57)},
+	    {"glass inside", CPoint (60, 70), 40., CRect (20 + 19, 30 + 29, 20 + 101, 30 + 111)},
+	    {"glass wider than the view", CPoint (100, 80), 118., CRect (20, 30, 220, 190)},
+	};
+	for (const auto& c : cases)
+	{
+		auto frame = makeOwned<CFrame> (CRect (0, 0, 300, 300), nullptr);
+		auto* container = new MarkedRects (CRect (0, 0, 300, 300));
+		auto view = makeOwned<LampView> (CRect (20, 30, 220, 190));
+		view->setGlass (c.glassCentre, c.glassRadius);
+		view->remember ();
+		container->addView (view);
+		frame->addView (container);
+		frame->attached (frame);
+		container->marked.clear ();
+		view->invalid ();
+		ASSERT_EQ (container->marked.size (), 1u) << c.name;
+		EXPECT_EQ (container->marked[0], c.expected) << c.name;
+		frame->removeAll (true);
+	}
+}
+
 TEST_F (LampOnController, CopyCarriesTheState)
 {
 	controller->setParamNormalized (0, 1.);

@@ -2,8 +2,11 @@
 
 #include "editorfixture.h"
 
+#include "vstgui/lib/cdrawcontext.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Dovren::Test {
@@ -203,6 +206,138 @@ TEST (PeakLedDrawing, MultiFrameBackgroundShowsTheFrameOfTheState)
 		    << c.dB << " dB";
 		// The frame is drawn at its own size from the view's top-left corner.
 		EXPECT_EQ (r.pixel (30, 30).a, 0.) << c.dB << " dB";
+	}
+}
+
+// The LED as the editor places it (44 x 44, lens centre (22, 22), radius 8; the glow reaches
+// 25.6 and is cut by the view), and an automatic one, each drawn by the LED, which copies a
+// picture painted once per place, size and scale, and straight from its painting, over a grey
+// ground. They may differ only by rounding: painted straight, each of the glow's and the body's
+// nested discs is rounded onto the ground; painted into the picture, onto transparency, and the
+// picture's premultiplied bytes are rounded once more as it is copied; at most
+// kPictureTolerance per channel at any pixel.
+constexpr double kPictureTolerance = 3.;
+
+struct Placement
+{
+	const char* name;
+	CRect view;
+	CPoint lensCentre; // relative to the view; used with a positive lensRadius
+	CCoord lensRadius;
+};
+const Placement kPlacements[] = {
+    // At 0.75 and 1.25 the editor's top (10) falls on half a device pixel; so does 10 here.
+    {"editor's lens", CRect (16, 10, 60, 54), CPoint (22, 22), 8.},
+    {"automatic", CRect (5, 7, 60, 48), CPoint (), 0.},
+};
+
+// The painting of one state into a view's rectangle, clipped by it as the LED is.
+class PaintedLed : public CView
+{
+public:
+	PaintedLed (const Placement& p, std::int32_t state, double radiusChange)
+	: CView (p.view), placement (p), state (state), radiusChange (radiusChange)
+	{
+		setTransparency (true);
+	}
+	void draw (CDrawContext* context) override
+	{
+		const CRect& v = getViewSize ();
+		const bool lens = placement.lensRadius > 0.;
+		const CPoint centre = lens ? CPoint (v.left + placement.lensCentre.x, v.top + placement.lensCentre.y)
+		                           : CPoint (v.left + 0.5 * v.getWidth (), v.top + 0.5 * v.getHeight ());
+		const CCoord r = lens ? placement.lensRadius : 0.2 * std::min (v.getWidth (), v.getHeight ());
+		PeakLed::paint (context, state, centre, r + radiusChange);
+	}
+
+private:
+	Placement placement;
+	std::int32_t state;
+	double radiusChange;
+};
+
+class Ground : public CView
+{
+public:
+	explicit Ground (const CRect& size) : CView (size) {}
+	void draw (CDrawContext* context) override
+	{
+		context->setFillColor (CColor (60, 64, 70, 255));
+		context->drawRect (getViewSize (), kDrawFilled);
+	}
+};
+
+const float kStateValues[3] = {valueForDb (-30.), valueForDb (-6.), valueForDb (6.)};
+
+// The largest difference of one channel at one pixel between the LED in a state and the
+// painting of another (or the same) state, radius changed by radiusChange.
+double pictureDifference (const Placement& p, double zoom, std::int32_t ledState, std::int32_t paintedState,
+                          double radiusChange = 0.)
+{
+	auto ground = [] { return makeOwned<Ground> (CRect (0, 0, 68, 60)); };
+	auto led = makeOwned<PeakLed> (p.view);
+	if (p.lensRadius > 0.)
+		led->setLens (p.lensCentre, p.lensRadius);
+	led->setValue (kStateValues[ledState]);
+	Rendering copied (68, 60, zoom), painted (68, 60, zoom);
+	copied.add (ground ());
+	copied.add (led);
+	painted.add (ground ());
+	painted.add (makeOwned<PaintedLed> (p, paintedState, radiusChange));
+	// Twice, so that the second copies the picture that the first painted (the ground covers
+	// whole pixels at each zoom, so that drawing it twice changes nothing).
+	if (!copied.render () || !copied.render () || !painted.render ())
+		return 1e9;
+	double worst = 0.;
+	for (std::uint32_t y = 0; y < copied.height (); ++y)
+		for (std::uint32_t x = 0; x < copied.width (); ++x)
+		{
+			const Rgba a = copied.pixel (x, y), e = painted.pixel (x, y);
+			worst = std::max ({worst, std::abs (a.r - e.r), std::abs (a.g - e.g), std::abs (a.b - e.b),
+			                   std::abs (a.a - e.a)});
+		}
+	return worst;
+}
+
+TEST (PeakLedDrawing, CopiedPictureIsThePaintingOfEachStatePlaceAndZoom)
+{
+	for (const auto& p : kPlacements)
+		for (double zoom : {0.75, 1., 1.25})
+			for (std::int32_t state = 0; state < 3; ++state)
+				EXPECT_LE (pictureDifference (p, zoom, state, state), kPictureTolerance)
+				    << p.name << ", zoom " << zoom << ", state " << state;
+}
+
+// The tolerance still sees a real change of the picture: another state's colours, or a body and
+// glow a quarter of a pixel wider.
+TEST (PeakLedDrawing, PictureComparisonSeesAWrongStateOrRadius)
+{
+	for (const auto& p : kPlacements)
+		for (double zoom : {0.75, 1.25})
+		{
+			EXPECT_GT (pictureDifference (p, zoom, 0, 1), kPictureTolerance) << p.name << ", zoom " << zoom;
+			EXPECT_GT (pictureDifference (p, zoom, 2, 2, 0.25), kPictureTolerance) << p.name << ", zoom " << zoom;
+		}
+}
+
+// A picture painted at one zoom is not shown at another: the editor's zoom menu changes the
+// transform of the same LED.
+TEST (PeakLedDrawing, PictureFollowsAChangeOfZoom)
+{
+	const Placement& p = kPlacements[0];
+	auto led = makeOwned<PeakLed> (p.view);
+	led->setLens (p.lensCentre, p.lensRadius);
+	led->setValue (kStateValues[1]);
+	for (double zoom : {1., 1.25, 0.75})
+	{
+		Rendering copied (70, 60, zoom), painted (70, 60, zoom);
+		copied.add (led);
+		painted.add (makeOwned<PaintedLed> (p, 1, 0.));
+		ASSERT_TRUE (copied.render () && painted.render ());
+		for (double x : {30., 38., 45.})
+			EXPECT_TRUE (near (copied.pixel (x * zoom, 32 * zoom), painted.pixel (x * zoom, 32 * zoom),
+			                   kPictureTolerance))
+			    << "zoom " << zoom << ", x " << x;
 	}
 }
 

@@ -3,7 +3,8 @@
 # -noreset, interns the atom _XEMBED_INFO (the SDK's editorhost looks it up only if it exists,
 # and -noreset keeps it once its first client has gone), runs the command with DISPLAY set, and
 # stops the server again, whatever the command did. The command finds the server's process id in
-# ORVIK_XSERVER_PID. Usage: with-xvfb.sh COMMAND [ARGS...]
+# ORVIK_XSERVER_PID. ORVIK_XVFB_ARGS adds arguments to Xvfb's (e.g. "-extension MIT-SHM", a
+# server without shared memory, as a remote display is). Usage: with-xvfb.sh COMMAND [ARGS...]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 command -v Xvfb >/dev/null || { echo "with-xvfb: Xvfb is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -20,10 +21,11 @@ trap cleanup EXIT
 # A display is free when neither its lock file nor its socket exists; Xvfb itself settles a race
 # with another starter by failing (the lock file names the winner), and then the next number is
 # tried.
+read -ra xvfb_args <<<"${ORVIK_XVFB_ARGS:-}"
 started=
 for n in $(seq 90 190); do
   [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-  Xvfb ":$n" -screen 0 1600x1000x24 -noreset -nolisten tcp >"${TMPDIR:-/tmp}/orvik-xvfb-$n.log" 2>&1 &
+  Xvfb ":$n" -screen 0 1600x1000x24 -noreset -nolisten tcp "${xvfb_args[@]}" >"${TMPDIR:-/tmp}/orvik-xvfb-$n.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [[ -e /tmp/.X11-unix/X$n ]] && break
