@@ -75,7 +75,8 @@ LampCanvas::Premultiplied LampCanvas::premultiply (const CColor& colour)
 	        static_cast<std::uint32_t> (a * (65536. - 1e-5)) >> 8};
 }
 
-void LampCanvas::blendByte (std::uint32_t& p, const Premultiplied& s, std::uint32_t m)
+// Inline, as it runs once per covered pixel of every shape and a call costs as much as its body.
+inline void LampCanvas::blendByte (std::uint32_t& p, const Premultiplied& s, std::uint32_t m)
 {
 	// Source in coverage, then over the destination, as the image back end composites a span;
 	// two channels at a time, each rounded and saturated as div255 and pixman's add do.
@@ -84,7 +85,7 @@ void LampCanvas::blendByte (std::uint32_t& p, const Premultiplied& s, std::uint3
 	p = addChannels (scaled, scaleChannels (p, 255 - (scaled >> 24)));
 }
 
-void LampCanvas::blend (std::int32_t x, std::int32_t y, const Premultiplied& s, double coverage)
+inline void LampCanvas::blend (std::int32_t x, std::int32_t y, const Premultiplied& s, double coverage)
 {
 	const auto m = static_cast<std::uint32_t> (std::clamp (coverage, 0., 1.) * 255. + 0.5);
 	if (m != 0)
