@@ -75,7 +75,8 @@ LampCanvas::Premultiplied LampCanvas::premultiply (const CColor& colour)
 	        static_cast<std::uint32_t> (a * (65536. - 1e-5)) >> 8};
 }
 
-void LampCanvas::blendByte (std::uint32_t& p, const Premultiplied& s, std::uint32_t m)
+// Inline, as it runs once per covered pixel of every shape and a call costs as much as its body.
+inline void LampCanvas::blendByte (std::uint32_t& p, const Premultiplied& s, std::uint32_t m)
 {
 	// Source in coverage, then over the destination, as the image back end composites a span;
 	// two channels at a time, each rounded and saturated as div255 and pixman's add do.
@@ -84,7 +85,7 @@ void LampCanvas::blendByte (std::uint32_t& p, const Premultiplied& s, std::uint3
 	p = addChannels (scaled, scaleChannels (p, 255 - (scaled >> 24)));
 }
 
-void LampCanvas::blend (std::int32_t x, std::int32_t y, const Premultiplied& s, double coverage)
+inline void LampCanvas::blend (std::int32_t x, std::int32_t y, const Premultiplied& s, double coverage)
 {
 	const auto m = static_cast<std::uint32_t> (std::clamp (coverage, 0., 1.) * 255. + 0.5);
 	if (m != 0)
@@ -279,23 +280,27 @@ void LampCanvas::blendColumn (std::int32_t x, SourceOfRow&& sourceOfRow)
 namespace {
 
 // The interval of y over which the vertical line at x meets the points within r of the segment
-// a-b (a capsule: convex, so the meeting is one interval); false when it misses.
-bool capsuleSpan (double x, const CPoint& a, const CPoint& b, double r, double& top, double& bottom)
+// from a to its end (a capsule with a flat far end, when the far end's disc is left to the next
+// segment: still convex, so the meeting is one interval); false when it misses.
+bool capsuleSpan (double x, const LampCanvas::Segment& g, double r, double& top, double& bottom)
 {
 	double lo = INFINITY, hi = -INFINITY;
-	// The two end discs.
-	for (const CPoint* p : {&a, &b})
-	{
-		const double dx = x - p->x;
+	// The end discs.
+	auto disc = [x, r, &lo, &hi] (const CPoint& p) {
+		const double dx = x - p.x;
 		if (std::abs (dx) <= r)
 		{
 			const double h = std::sqrt (r * r - dx * dx);
-			lo = std::min (lo, p->y - h);
-			hi = std::max (hi, p->y + h);
+			lo = std::min (lo, p.y - h);
+			hi = std::max (hi, p.y + h);
 		}
-	}
+	};
+	disc (g.a);
+	if (g.lastDisc)
+		disc (g.b);
 	// The band between them: points whose projection falls on the segment, within r of its line.
-	const double dx = b.x - a.x, dy = b.y - a.y, length = std::sqrt (dx * dx + dy * dy);
+	const CPoint& a = g.a;
+	const double dx = g.dx, dy = g.dy, length = g.length;
 	if (length > 0.)
 	{
 		const double ex = x - a.x;
@@ -342,6 +347,21 @@ void LampCanvas::rasteriseRound (const CPoint* points, std::size_t n, double lin
 	// A wide stroke's edges are long curves whose coverage error from fewer abscissae stays small
 	// (and a wide stroke here is a faint glow): half the samples.
 	const std::int32_t samples = lineWidth > 4. ? kColumnSamples / 2 : kColumnSamples;
+	// The segments' shapes, the same at every abscissa. Each point's disc belongs to the segment
+	// starting there (the last one's to the last segment): the union is the same stroke, with
+	// every disc met once instead of twice.
+	if (segmentStore.size () < segments)
+		segmentStore.resize (segments);
+	for (std::size_t i = 0; i < segments; ++i)
+	{
+		Segment& g = segmentStore[i];
+		g.a = points[i];
+		g.b = points[std::min (i + 1, n - 1)];
+		g.dx = g.b.x - g.a.x;
+		g.dy = g.b.y - g.a.y;
+		g.length = std::sqrt (g.dx * g.dx + g.dy * g.dy);
+		g.lastDisc = i + 1 == segments;
+	}
 	std::size_t start = 0; // the first segment that can reach the current sample's abscissa
 	for (std::int32_t x = px0; x <= px1; ++x)
 	{
@@ -355,12 +375,11 @@ void LampCanvas::rasteriseRound (const CPoint* points, std::size_t n, double lin
 			std::int32_t count = 0;
 			for (std::size_t i = start; i < segments && count < kMaxSpans; ++i)
 			{
-				const CPoint& a = points[i];
-				const CPoint& b = points[std::min (i + 1, n - 1)];
-				if (a.x > xs + r)
+				const Segment& g = segmentStore[i];
+				if (g.a.x > xs + r)
 					break;
 				double top, bottom;
-				if (capsuleSpan (xs, a, b, r, top, bottom))
+				if (capsuleSpan (xs, g, r, top, bottom))
 				{
 					spans[count++] = {top, bottom};
 				}

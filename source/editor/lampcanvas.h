@@ -83,6 +83,15 @@ public:
 	// pixel row is exact.
 	static constexpr std::int32_t kColumnSamples = 8;
 
+	// One segment of a stroked polyline, from a to b; the disc around b is its own only for the
+	// last segment.
+	struct Segment
+	{
+		VSTGUI::CPoint a, b;
+		double dx, dy, length;
+		bool lastDisc;
+	};
+
 private:
 	struct Premultiplied
 	{
@@ -129,6 +138,7 @@ private:
 	std::array<Span, kMaxSpans> spans {};
 	std::vector<Premultiplied> rowColours;
 	std::vector<VSTGUI::CPoint> pointStore;
+	std::vector<Segment> segmentStore;
 
 	struct KeptStroke
 	{
