@@ -1,6 +1,7 @@
 #include "editor/glassdisc.h"
 
 #include "editor/radialfill.h"
+#include "editor/devicepixels.h"
 
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cgradient.h"
@@ -68,9 +69,8 @@ void GlassDisc::draw (CDrawContext* context, const CPoint& centre, double radius
 {
 	if (!(radius > 0.))
 		return;
-	// Only a uniform scale and a shift keep device pixels square and the copy one to one.
 	const CGraphicsTransform& t = context->getCurrentTransform ();
-	if (t.m12 != 0. || t.m21 != 0. || t.m11 != t.m22 || !(t.m11 > 0.))
+	if (!keepsDevicePixelsSquare (t))
 	{
 		drawThroughContext (context, centre, radius);
 		return;

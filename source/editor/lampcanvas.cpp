@@ -1,6 +1,7 @@
 #include "editor/lampcanvas.h"
 
 #include "editor/cairodevice.h"
+#include "editor/devicepixels.h"
 #include "editor/glassdisc.h"
 
 #include "vstgui/lib/cdrawcontext.h"
@@ -139,7 +140,7 @@ bool LampCanvas::begin (CDrawContext* context, const CPoint& centre, double radi
 	if (!(radius > 0.))
 		return false;
 	const CGraphicsTransform& t = context->getCurrentTransform ();
-	if (t.m12 != 0. || t.m21 != 0. || t.m11 != t.m22 || !(t.m11 > 0.))
+	if (!keepsDevicePixelsSquare (t))
 		return false;
 	CPoint d = centre;
 	t.transform (d);

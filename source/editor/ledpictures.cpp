@@ -1,6 +1,7 @@
 #include "editor/ledpictures.h"
 
 #include "editor/cairodevice.h"
+#include "editor/devicepixels.h"
 
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cgraphicstransform.h"
@@ -21,9 +22,8 @@ bool LedPictures::draw (CDrawContext* context, std::int32_t state, const CPoint&
 {
 	if (state < 0 || state >= static_cast<std::int32_t> (pictures.size ()) || !(radius > 0.))
 		return false;
-	// Only a uniform scale and a shift keep device pixels square and the copy one to one.
 	const CGraphicsTransform& t = context->getCurrentTransform ();
-	if (t.m12 != 0. || t.m21 != 0. || t.m11 != t.m22 || !(t.m11 > 0.))
+	if (!keepsDevicePixelsSquare (t))
 		return false;
 	const double factor = context->getScaleFactor ();
 	if (!(factor > 0.))
